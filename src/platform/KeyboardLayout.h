@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct xkb_keymap;
+
+namespace tavlin {
+
+// The names that select a keymap from the system's keyboard descriptions (empty: the default).
+struct KeyboardLayoutNames {
+    std::string rules = {};
+    std::string model = {};
+    std::string layout = {};
+    std::string variant = {};
+    std::string options = {};
+};
+
+// One keyboard layout (one group of a keymap): it tells what a key types. Works without any
+// X server, so key names can be computed anywhere. Immutable and safe to share between threads.
+class KeyboardLayout {
+public:
+    ~KeyboardLayout();
+    KeyboardLayout(const KeyboardLayout&) = delete;
+    KeyboardLayout& operator=(const KeyboardLayout&) = delete;
+
+    // Nothing when the system has no keymap for these names.
+    static std::shared_ptr<const KeyboardLayout> fromNames(const KeyboardLayoutNames& names, std::uint32_t group = 0);
+    // Takes a keymap in the keymap text format (as the X server hands it out).
+    static std::shared_ptr<const KeyboardLayout> fromKeymapText(const std::string& text, std::uint32_t group = 0);
+
+    // The text the key types with no modifier held. A dead key gives its spacing character; a
+    // key the layout leaves empty gives the empty text. Nothing when the virtual key code has
+    // no key on the keyboard.
+    std::optional<std::string> displayText(int virtualKeyCode) const;
+
+    // The layout's short name from the keymap ("English (US)", "French"...).
+    std::string name() const;
+
+private:
+    struct Impl;
+    static std::shared_ptr<const KeyboardLayout> adopt(::xkb_keymap* keymap, std::uint32_t group);
+    explicit KeyboardLayout(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The layout that was current when asked: the one the desktop layer last set, or else the
+// system's default keymap. Nothing when no keymap can be had at all.
+std::shared_ptr<const KeyboardLayout> currentKeyboardLayout();
+void setCurrentKeyboardLayout(std::shared_ptr<const KeyboardLayout> layout);
+
+} // namespace tavlin
