@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "platform/KeyboardEvents.h"
+#include "platform/MainQueue.h"
+
+namespace tavlin {
+
+// Turns raw keyboard input into leader-key presses and releases for one callback: hot keys of
+// the HotKeyManager (pressed at once, released 0.01 s after their release), and a single
+// modifier tapped alone within the configured interval (pressed, then released 0.01 s later).
+// Any key-down or click seen in between cancels a pending release. Main thread only.
+class KeyEventHandlerManager {
+public:
+    using KeyHandler = std::function<void(std::uint32_t keyCode, std::uint32_t modifiers, bool keyDown)>;
+
+    static KeyEventHandlerManager& shared();
+
+    // The event sources; the application installs them before arming, and clears the monitor
+    // before destroying it (armed sources are removed from it first).
+    void setMonitor(KeyboardEventMonitor* monitor);
+    KeyboardEventMonitor* monitor() const { return monitor_; }
+
+    // Installs the callback, both monitors, the hot-key handlers (unless skipped) and the
+    // observer of all input (when input may be observed). Always preceded by
+    // removeKeyEventHanlder.
+    void addKeyEventHandler(bool skipHotKeys, KeyHandler keyHandler);
+    // Removes every source and cancels a pending release, so that nothing reaches the callback
+    // while the leader keys are off. The callback itself stays.
+    void removeKeyEventHanlder();
+
+    // Single-modifier recognition; the answer is what the local monitor passes on (nothing
+    // swallows the release of a recognised tap).
+    std::optional<KeyboardEvent> handleModifierFlagsChangedEvent(const KeyboardEvent& event);
+    // Notes key-downs with a modifier held; passes the event on unchanged.
+    KeyboardEvent handleKeyDownEvent(const KeyboardEvent& event);
+    // Reports a tap of the modifier among the flags (command first, then shift, option, control).
+    void fireSingleModifierLeaderKey(std::uint64_t modifierFlags);
+
+    // What the hot-key registrar reports, by the identifier it was given.
+    void hotKeyPressed(std::uint32_t identifier);
+    void hotKeyReleased(std::uint32_t identifier);
+    // The combination of a registered hot key; prints "<id> not found" for any other identifier.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> hotKeyID(std::uint32_t identifier) const;
+
+    // What the observer of all input reports.
+    void observedInput(const ObservedInputEvent& event);
+
+    const std::optional<KeyboardEvent>& latestModifierEvent() const { return latestModifierEvent_; }
+    bool giveUpOnce = false;
+    bool hasPendingRelease() const { return delayedKeyUpTimer_.has_value(); }
+    bool hasKeyHandler() const { return static_cast<bool>(keyHandler_); }
+    bool monitorsInstalled() const { return localEventMonitor_.has_value() || globalEventMonitor_.has_value(); }
+    bool hotKeyHandlersInstalled() const { return hotKeyHandlersInstalled_; }
+    bool observerRunning() const { return observerRunning_; }
+
+    // Back to the state of a fresh process (sources removed, no callback, nothing pending); used
+    // when the queue or the event sources are replaced.
+    void reset();
+
+private:
+    void removeSources();
+    void setLatestModifierEvent(std::optional<KeyboardEvent> event);
+    void cancelDelayedKeyUp();
+    void scheduleDelayedKeyUp(std::uint32_t keyCode, std::uint32_t modifiers);
+
+    KeyboardEventMonitor* monitor_ = nullptr;
+    bool hotKeyHandlersInstalled_ = false;
+    std::optional<KeyboardEventMonitor::Token> localEventMonitor_;
+    std::optional<KeyboardEventMonitor::Token> globalEventMonitor_;
+    bool observerRunning_ = false;
+    std::optional<KeyboardEvent> latestModifierEvent_;
+    KeyHandler keyHandler_;
+    std::optional<MainQueue::TimerID> delayedKeyUpTimer_;
+};
+
+// Set by the observer when it sees a key-down or click with a modifier held; read and cleared
+// by the single-modifier recognition.
+bool& tapSawModifiedInput();
+
+} // namespace tavlin
