@@ -1,0 +1,68 @@
+#include "app/WindowOperations.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+namespace tavlin::app {
+
+namespace {
+std::function<void()>& urlHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+void openShowConfigurationWindowURL() {
+    if (urlHandler()) urlHandler()();
+}
+} // namespace
+
+void setShowConfigurationWindowURLHandler(std::function<void()> handler) { urlHandler() = std::move(handler); }
+
+QWidget* configurationWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isWindow() && widget->windowTitle() == QLatin1String("Configuration")) return widget;
+    return nullptr;
+}
+
+bool isApplicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
+bool hasVisibleWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isWindow() && widget->isVisible()) return true;
+    return false;
+}
+
+// The floating input panel and the indicator come and go with sessions, not with the
+// application's other windows.
+void hideApplication() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isWindow() && widget->isVisible() && !(widget->windowFlags() & Qt::X11BypassWindowManagerHint))
+            widget->hide();
+}
+
+void activateAndOrderFront(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void showConfigurationWindow() {
+    QWidget* window = configurationWindow();
+    if (!window) return openShowConfigurationWindowURL();
+    if (window->isVisible() && isApplicationActive()) return;
+    activateAndOrderFront(window);
+}
+
+void toggleConfigurationWindow() {
+    QWidget* window = configurationWindow();
+    if (!window) return openShowConfigurationWindowURL();
+    if (window->isVisible() && isApplicationActive()) {
+        window->hide();
+        hideApplication();
+        return;
+    }
+    activateAndOrderFront(window);
+}
+
+} // namespace tavlin::app
