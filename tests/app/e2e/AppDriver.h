@@ -1,0 +1,124 @@
+#pragma once
+
+// Runs the real application as a user would, in a throwaway home, on a session bus of its own:
+// other test programs running alongside post external events and claim the application's bus
+// name on the shared bus, which would open or end sessions under our feet. Shared by the
+// end-to-end tests and the latency program; no GoogleTest in here.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace tavlin::e2e {
+
+using Clock = std::chrono::steady_clock;
+
+// Calls `done` every couple of milliseconds until it answers true or the time is up; answers
+// its last answer.
+template <typename Done>
+bool pollUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+// A dbus-daemon with no service folders (nothing is activated), listening in a folder of its own.
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    const std::string& address() const { return address_; }
+
+private:
+    void stop();
+
+    std::filesystem::path folder_;
+    std::string address_;
+    pid_t pid_ = -1;
+};
+
+// The folders the application sees as HOME and the XDG folders, a `xdg-open` stand-in first on
+// its PATH that appends each URL it is given to a file, and the files the application writes.
+class AppHome {
+public:
+    AppHome();
+    ~AppHome();
+    AppHome(const AppHome&) = delete;
+    AppHome& operator=(const AppHome&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path configurationFile() const;
+    std::filesystem::path standardOutputFile() const { return root_ / "app.out"; }
+    std::filesystem::path standardErrorFile() const { return root_ / "app.err"; }
+
+    void writeConfiguration(const std::string& json) const;
+    // Stores a setting of the application's suite through the program's own store, with the
+    // environment pointing here only while it writes.
+    void setSetting(const std::string& key, double value) const;
+    // The URLs handed to xdg-open so far, in order.
+    std::vector<std::string> openedURLs() const;
+
+    // The environment of a process started here: ours with HOME, the XDG folders, PATH and the
+    // bus replaced.
+    std::vector<std::string> environment(const std::string& busAddress) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+// A `tavlin` process. The child is killed if this process dies first, so no instance can
+// outlive a crashed or timed-out test.
+class AppProcess {
+public:
+    AppProcess(const std::string& executable, std::vector<std::string> arguments, const AppHome& home,
+               const std::string& busAddress);
+    ~AppProcess(); // stops the process if it still runs
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    Clock::time_point startTime() const { return started_; }
+    // Waits for "tavlin: ready" on its standard output; false when it exits first or the time is up.
+    bool waitUntilReady(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool printedReady() const;
+    // Its exit status once it has exited by itself within the time; nothing otherwise.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit);
+    bool running();
+    // SIGTERM, then SIGKILL when it has not exited within the time. Answers whether it ended
+    // from SIGTERM with status 0.
+    bool stop(std::chrono::milliseconds grace = std::chrono::seconds(5));
+    // The last lines of its output, for failure messages.
+    std::string outputTail() const;
+
+private:
+    bool reap(bool block);
+
+    std::filesystem::path out_;
+    std::filesystem::path err_;
+    pid_t pid_ = -1;
+    Clock::time_point started_;
+    std::optional<int> status_; // raw wait status once reaped
+};
+
+// Runs a client command (`tavlin ke start` and the like) to its end; its exit status, or -1.
+int runClient(const std::string& executable, const std::vector<std::string>& arguments, const AppHome& home,
+              const std::string& busAddress, std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+// The resident set of a process in KiB (VmRSS), nothing when unreadable.
+std::optional<long> residentKiB(pid_t pid);
+
+template <typename Done>
+bool pollUntil(Done done, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        if (Clock::now() >= deadline) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+} // namespace tavlin::e2e
