@@ -266,9 +266,8 @@ void TavlinApp::Parts::installServices() {
     DistributedNotificationCenter::setShared(&distributedCenter);
     UserNotificationCenter::setCurrent(&userNotifications);
     Workspace::setShared(&workspace);
-    workspace.setShowItems([](const std::string& fileURI) {
-        QDBusConnection bus = DBusDistributedNotificationCenter::sessionBusConnection();
-        return showItemsInFileManager(bus, fileURI);
+    workspace.setShowItems([](const std::string& fileURI, std::function<void(bool)> done) {
+        showItemsInFileManager(DBusDistributedNotificationCenter::sessionBusConnection(), fileURI, std::move(done));
     });
     qt::installQtAlertPresenter();
     // File and folder actions ask for access through it.

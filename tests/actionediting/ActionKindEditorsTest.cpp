@@ -573,9 +573,8 @@ TEST_F(ActionKindEditorsTest, applicationChoosersStartBesideTheChosenOneAndWrite
 TEST_F(ActionKindEditorsTest, doubleClickOrReturnOnAPathAsksTheFileManagerAndASingleClickNothing) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) TAVLIN_SKIP_WITHOUT_DESKTOP("no session bus");
-    workspace_.setShowItems([](const std::string& uri) {
-        QDBusConnection session = QDBusConnection::sessionBus();
-        return showItemsInFileManager(session, uri);
+    workspace_.setShowItems([](const std::string& uri, std::function<void(bool)> done) {
+        showItemsInFileManager(QDBusConnection::sessionBus(), uri, std::move(done));
     });
     // As another process would: a connection of its own owns the name.
     const QString name = QStringLiteral("file_manager_of_the_editor_test");

@@ -70,8 +70,13 @@ void XdgWorkspace::openURL(const std::string& url, Completion completion) {
 }
 
 void XdgWorkspace::activateFileViewerSelecting(const std::string& path) {
-    if (showItems_ && showItems_(FileUrl(path, false).absoluteString())) return;
-    Workspace::activateFileViewerSelecting(path);
+    if (!showItems_) {
+        Workspace::activateFileViewerSelecting(path);
+        return;
+    }
+    showItems_(FileUrl(path, false).absoluteString(), [this, alive = std::weak_ptr(alive_), path](bool shown) {
+        if (!shown && !alive.expired()) Workspace::activateFileViewerSelecting(path);
+    });
 }
 
 void XdgWorkspace::openURLs(const std::vector<std::string>& urls, const std::string& applicationPath, Completion completion) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,9 +44,10 @@ public:
     std::optional<std::string> runScript(const std::string& path, Completion completion) override;
 
     // Asks the desktop's file manager (through `showItems`, given the item's file URI) to show the
-    // item; without one that answers, opens the containing folder.
+    // item; when that fails, opens the containing folder.
     void activateFileViewerSelecting(const std::string& path) override;
-    using ShowItems = std::function<bool(const std::string& fileURI)>;
+    // Answers later, through its second argument, whether the file manager took the request.
+    using ShowItems = std::function<void(const std::string& fileURI, std::function<void(bool shown)> done)>;
     void setShowItems(ShowItems showItems) { showItems_ = std::move(showItems); }
 
 private:
@@ -69,6 +71,8 @@ private:
     MainQueue& queue_;
     WindowSystemApplications* windowSystem_ = nullptr;
     ShowItems showItems_;
+    // Answers to `showItems_` that come after the workspace went find it gone.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 } // namespace tavlin::xdg

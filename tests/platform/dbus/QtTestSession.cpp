@@ -26,6 +26,7 @@ public:
         bus_.reset();
     }
     const std::string& address() const { return bus_->address(); }
+    std::filesystem::path serviceFolder() const { return bus_->serviceFolder(); }
 
 private:
     int argc_ = 1;
@@ -41,6 +42,8 @@ QtSessionEnvironment* const environment = static_cast<QtSessionEnvironment*>(
 } // namespace
 
 const std::string& qtTestBusAddress() { return environment->address(); }
+
+std::filesystem::path qtTestBusServiceFolder() { return environment->serviceFolder(); }
 
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     // The ticking timer wakes the blocked loop so that the clock is looked at now and then.

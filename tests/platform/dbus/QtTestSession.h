@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -8,6 +9,8 @@ namespace tavlin::test {
 
 // The address of the private bus that this test program's QCoreApplication talks to.
 const std::string& qtTestBusAddress();
+// The folder the bus looks up service files in, when a name is called that nobody owns.
+std::filesystem::path qtTestBusServiceFolder();
 
 // Turns the Qt event loop until `done` answers true or the time is up; answers `done()`.
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));

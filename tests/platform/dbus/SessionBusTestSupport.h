@@ -88,11 +88,13 @@ inline ProcessResult runProcess(const std::vector<std::string>& arguments,
     return result;
 }
 
-// A dbus-daemon of our own, with no service directories (nothing gets activated), listening
-// in a temporary folder. While it lives, DBUS_SESSION_BUS_ADDRESS names it.
+// A dbus-daemon of our own, listening in a temporary folder. Its only service folder is its own
+// and empty: nothing gets activated but what a test puts there. While it lives,
+// DBUS_SESSION_BUS_ADDRESS names it.
 class PrivateSessionBus {
 public:
     PrivateSessionBus() : folder_(makeTemporaryFolder("tavlin-bus")) {
+        std::filesystem::create_directory(serviceFolder());
         const auto config = folder_ / "session.conf";
         std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -102,6 +104,9 @@ public:
                               << (folder_ / "bus").string()
                               << "</listen>\n"
                                  "  <auth>EXTERNAL</auth>\n"
+                                 "  <servicedir>"
+                              << serviceFolder().string()
+                              << "</servicedir>\n"
                                  "  <policy context=\"default\">\n"
                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                                  "    <allow eavesdrop=\"true\"/>\n"
@@ -134,6 +139,8 @@ public:
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
     const std::string& address() const { return address_; }
+    // Service files written here are seen by the next activation.
+    std::filesystem::path serviceFolder() const { return folder_ / "services"; }
 
 private:
     std::filesystem::path folder_;

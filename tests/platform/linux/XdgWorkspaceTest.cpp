@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,23 +92,36 @@ TEST_F(XdgWorkspaceOpenURL, AnswersByTheExitStatusOfXdgOpen) {
     EXPECT_TRUE(zombieChildren().empty());
 }
 
+// The file manager may take seconds to be started by the bus: its answer is awaited on the
+// queue, and only a failed request opens the folder.
 TEST_F(XdgWorkspaceOpenURL, RevealingAFileAsksTheFileManagerElseOpensItsFolderNeverTheFile) {
     writeExecutable(bin_ / "xdg-open", recorderScript(records_, 0));
     std::vector<std::string> asked;
-    workspace_->setShowItems([&](const std::string& uri) {
+    std::vector<std::function<void(bool)>> answers;
+    workspace_->setShowItems([&](const std::string& uri, std::function<void(bool)> done) {
         asked.push_back(uri);
-        return true;
+        answers.push_back(std::move(done));
     });
     workspace_->activateFileViewerSelecting("/tmp/a b/configuration.json");
-    EXPECT_EQ(asked, (std::vector<std::string>{"file:///tmp/a%20b/configuration.json"}));
+    workspace_->activateFileViewerSelecting("/tmp/a b/configuration.json");
+    EXPECT_EQ(asked, (std::vector<std::string>(2, "file:///tmp/a%20b/configuration.json")));
+    ASSERT_EQ(answers.size(), 2u);
+    answers[0](true);
+    queue_.advance(1);
     EXPECT_TRUE(recordedRuns(records_).empty());
 
-    // No file manager on the bus: the folder that holds the file.
-    workspace_->setShowItems([](const std::string&) { return false; });
-    workspace_->activateFileViewerSelecting("/tmp/a b/configuration.json");
+    // No file manager answered: the folder that holds the file.
+    answers[1](false);
     // xdg-open runs on its own; nothing waits for it.
     EXPECT_EQ(awaitRuns(1), (Runs{{"file:///tmp/a%20b/"}}));
     EXPECT_TRUE(pumpUntil(queue_, [] { return zombieChildren().empty(); }));
+
+    // An answer after the workspace went opens nothing.
+    workspace_->activateFileViewerSelecting("/tmp/other/file");
+    ASSERT_EQ(answers.size(), 3u);
+    workspace_.reset();
+    answers[2](false);
+    EXPECT_EQ(recordedRuns(records_).size(), 1u);
 }
 
 TEST_F(XdgWorkspaceOpenURL, HandsTheUrlOverLiterallyWithNoShell) {
