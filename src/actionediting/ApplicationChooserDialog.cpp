@@ -66,7 +66,8 @@ ApplicationChooserDialog::ApplicationChooserDialog(const std::vector<xdg::Applic
         QString name = ApplicationInfo::nameForEntry(entry);
         const QString search =
             (name + QLatin1Char('\n') + QString::fromStdString(entry.id) + QLatin1Char('\n') + programOf(entry)).toCaseFolded();
-        candidates_.push_back({entry.path.string(), std::move(name), search, entry.icon});
+        candidates_.push_back(
+            {entry.path.string(), std::move(name), search, QString::fromStdString(entry.purpose).toCaseFolded(), entry.icon});
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -129,7 +130,7 @@ void ApplicationChooserDialog::setFilter(const QString& text) {
     const int count = list_->count();
     setUpdatesEnabled(false);
     // The exact name first, then names that start with it, then the rest that hold it anywhere
-    // (name, id or program), each in name order.
+    // (name, id or program), then those whose purpose holds it, each in name order.
     for (int i = 0; i < count; ++i) {
         QListWidgetItem* item = list_->item(i);
         const int index = item->data(orderRole).toInt() % count;
@@ -140,9 +141,10 @@ void ApplicationChooserDialog::setFilter(const QString& text) {
             rank = match == typeahead::Match::exact        ? 0
                    : match == typeahead::Match::prefix     ? 1
                    : candidate.searchText.contains(folded) ? 2
-                                                           : 3;
+                   : candidate.purpose.contains(folded)    ? 3
+                                                           : 4;
         }
-        item->setHidden(rank == 3);
+        item->setHidden(rank == 4);
         item->setData(orderRole, rank * count + index);
     }
     list_->sortItems();
@@ -195,6 +197,8 @@ void ApplicationChooserDialog::chooseOther() {
 
 std::optional<std::string> ApplicationChooserDialog::choose(OtherChooser other) {
     auto& catalog = xdg::ApplicationCatalog::shared();
+    // Kept only while the chooser is open: the catalog stays small in the idle launcher.
+    const auto purposes = catalog.keepPurposes();
     catalog.invalidate();
     // The reading runs on a thread of its own; events go on meanwhile.
     auto reading = std::make_shared<QEventLoop>();

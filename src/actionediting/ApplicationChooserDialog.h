@@ -28,8 +28,8 @@ public:
                              QWidget* parent = nullptr);
 
     // The whole chooser: the dialog over the installed entries as a reading begun now finds
-    // them (GIO's notice of an entry just installed may not have come yet); nothing when
-    // cancelled.
+    // them (GIO's notice of an entry just installed may not have come yet), with their purposes;
+    // nothing when cancelled.
     static std::optional<std::string> choose(OtherChooser other);
 
     QLineEdit* filterField() const { return filter_; }
@@ -38,9 +38,9 @@ public:
     QPushButton* otherButton() const { return other_; }
     const std::optional<std::string>& chosenPath() const { return chosen_; }
 
-    // Shows only the entries whose name, id or Exec program contains the text, in any case: the
-    // one of that very name first, then names that start with it, then the others; the first
-    // becomes the current one.
+    // Shows only the entries whose name, id or Exec program contains the text, in any case, or
+    // whose purpose does: the one of that very name first, then names that start with it, then
+    // the other names, then those found by what they do; the first becomes the current one.
     void setFilter(const QString& text);
 
 protected:
@@ -51,6 +51,7 @@ private:
         std::string path;
         QString name;
         QString searchText; // name, id and program, folded
+        QString purpose;    // folded
         std::string icon;
     };
 

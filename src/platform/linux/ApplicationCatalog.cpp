@@ -216,6 +216,23 @@ bool programsInstalled(GKeyFile* file) {
     return installed;
 }
 
+// What the entry says the application does, in the user's language: GenericName, Comment and
+// each of the Keywords, one a line.
+std::string purposeOf(GKeyFile* file) {
+    std::string purpose;
+    const auto add = [&purpose](const std::string& text) {
+        if (text.empty()) return;
+        if (!purpose.empty()) purpose += '\n';
+        purpose += text;
+    };
+    for (const char* key : {G_KEY_FILE_DESKTOP_KEY_GENERIC_NAME, G_KEY_FILE_DESKTOP_KEY_COMMENT})
+        add(taken(g_key_file_get_locale_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr, nullptr)));
+    for (const auto& keyword :
+         takenList(g_key_file_get_locale_string_list(file, G_KEY_FILE_DESKTOP_GROUP, "Keywords", nullptr, nullptr, nullptr)))
+        add(keyword);
+    return purpose;
+}
+
 // The application an entry describes; nothing for another Type or one that is Hidden. One
 // whose programs are not installed has no executable.
 std::optional<ApplicationCatalog::Entry> applicationOf(GKeyFile* file, std::string id, const fs::path& path) {
@@ -450,7 +467,7 @@ struct ApplicationCatalog::Reading {
     std::optional<std::string> refusal; // the first file left out for being no regular file
 
     // On the reading thread.
-    static std::unique_ptr<Reading> read(const Folders& folders, const std::vector<std::string>& schemesAsked);
+    static std::unique_ptr<Reading> read(const Folders& folders, const std::vector<std::string>& schemesAsked, bool purposes);
 };
 
 namespace {
@@ -460,7 +477,8 @@ namespace {
 // folder is walked once, however many links lead to it.
 class Walk {
 public:
-    Walk(ApplicationCatalog::Reading& reading, const Folders& folders) : reading_(reading), folders_(folders) {}
+    Walk(ApplicationCatalog::Reading& reading, const Folders& folders, bool purposes)
+        : reading_(reading), folders_(folders), purposes_(purposes) {}
 
     void run(const std::vector<std::string>& schemesAsked) {
         for (const auto& folder : folders_.lists) readLists(folder);
@@ -526,6 +544,7 @@ private:
             if (!file) continue;
             auto entry = applicationOf(file.get(), id, path);
             if (!entry || (entry->executable.empty() && !programsInstalled(file.get()))) continue;
+            if (purposes_) entry->purpose = purposeOf(file.get());
             for (const auto& type : takenList(g_key_file_get_string_list(file.get(), G_KEY_FILE_DESKTOP_GROUP,
                                                                          G_KEY_FILE_DESKTOP_KEY_MIME_TYPE, nullptr, nullptr))) {
                 if (type.starts_with(schemeTypePrefix)) declared_[type.substr(schemeTypePrefix.size())].push_back(id);
@@ -584,6 +603,7 @@ private:
 
     ApplicationCatalog::Reading& reading_;
     const Folders& folders_;
+    const bool purposes_;
     std::set<std::pair<dev_t, ino_t>> visited_;
     std::set<std::string> seen_;
     std::map<std::string, std::string> installed_;             // id → path
@@ -594,9 +614,10 @@ private:
 } // namespace
 
 std::unique_ptr<ApplicationCatalog::Reading> ApplicationCatalog::Reading::read(const Folders& folders,
-                                                                               const std::vector<std::string>& schemesAsked) {
+                                                                               const std::vector<std::string>& schemesAsked,
+                                                                               bool purposes) {
     auto reading = std::make_unique<Reading>();
-    Walk(*reading, folders).run(schemesAsked);
+    Walk(*reading, folders, purposes).run(schemesAsked);
     return reading;
 }
 
@@ -759,10 +780,10 @@ struct ApplicationCatalog::Worker {
         std::unique_ptr<Reading> reading;
     };
 
-    static void start(const std::shared_ptr<Worker>& worker, std::vector<std::string> schemesAsked) {
+    static void start(const std::shared_ptr<Worker>& worker, std::vector<std::string> schemesAsked, bool purposes) {
         worker->running = true;
-        std::thread([worker, folders = Folders::current(), schemesAsked = std::move(schemesAsked)] {
-            auto* delivery = new Delivery{worker, Reading::read(folders, schemesAsked)};
+        std::thread([worker, folders = Folders::current(), schemesAsked = std::move(schemesAsked), purposes] {
+            auto* delivery = new Delivery{worker, Reading::read(folders, schemesAsked, purposes)};
             // Attached, never invoked: the main context may be free for this thread to acquire.
             GSource* source = g_idle_source_new();
             g_source_set_callback(
@@ -806,12 +827,12 @@ void ApplicationCatalog::dispatchPendingChanges() {
 void ApplicationCatalog::invalidate() {
     loaded_ = false;
     if (worker_->running) worker_->again = true;
-    else if (loads_ > 0) Worker::start(worker_, schemesAsked_);
+    else if (loads_ > 0) Worker::start(worker_, schemesAsked_, purposeKeepers_ > 0);
 }
 
 void ApplicationCatalog::load() {
     if (loaded_ || worker_->running) return;
-    Worker::start(worker_, schemesAsked_);
+    Worker::start(worker_, schemesAsked_, purposeKeepers_ > 0);
 }
 
 void ApplicationCatalog::adopt(Reading& reading) {
@@ -822,6 +843,8 @@ void ApplicationCatalog::adopt(Reading& reading) {
     else if (std::exchange(lastRefusal_, *reading.refusal) != *reading.refusal)
         diag::printLine(diag::Category::actions, *reading.refusal);
     entries_ = std::move(reading.entries);
+    // Let go of while the reading ran.
+    if (purposeKeepers_ == 0) dropPurposes();
     byExecutable_ = std::move(reading.byExecutable);
     schemeHandlers_ = std::move(reading.schemeHandlers);
     byPath_.clear();
@@ -829,12 +852,25 @@ void ApplicationCatalog::adopt(Reading& reading) {
     for (const auto& folder : reading.folders) monitor_->watch(folder, false);
     monitor_->keepOnly(reading.folders);
     if (std::exchange(worker_->again, false)) {
-        Worker::start(worker_, schemesAsked_);
+        Worker::start(worker_, schemesAsked_, purposeKeepers_ > 0);
         return;
     }
     loaded_ = true;
     for (auto& done : std::exchange(whenCurrent_, {})) done();
     for (const auto& observer : std::vector(readingObservers_)) observer();
+}
+
+std::shared_ptr<void> ApplicationCatalog::keepPurposes() {
+    // The entries read so far lack them.
+    if (purposeKeepers_++ == 0) invalidate();
+    return std::shared_ptr<void>(nullptr, [worker = worker_](void*) {
+        ApplicationCatalog* owner = worker->owner;
+        if (owner && --owner->purposeKeepers_ == 0) owner->dropPurposes();
+    });
+}
+
+void ApplicationCatalog::dropPurposes() {
+    for (auto& entry : entries_) std::string().swap(entry.purpose);
 }
 
 void ApplicationCatalog::addReadingObserver(std::function<void()> observer) { readingObservers_.push_back(std::move(observer)); }

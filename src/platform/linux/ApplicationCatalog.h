@@ -40,6 +40,9 @@ public:
         std::string startupWMClass;
         std::string executable; // the program named by Exec (or TryExec), as written
         bool listed = true;     // NoDisplay=true: installed, but not for lists
+        // What it does, localized as the name: GenericName, Comment and each of the Keywords, one
+        // a line. Read only while kept (keepPurposes), else empty.
+        std::string purpose;
     };
 
     static ApplicationCatalog& shared();
@@ -68,6 +71,9 @@ public:
     bool isCurrent() const;
     // Calls `observer` on this thread after every reading taken in, for as long as the catalog lives.
     void addReadingObserver(std::function<void()> observer);
+    // Entries hold their purpose only while a list that searches by it wants them: from the
+    // reading after this is first asked until the last answer given goes.
+    [[nodiscard]] std::shared_ptr<void> keepPurposes();
     // Makes the catalog the source of the names people read for applications (words::applicationName)
     // and tells the windows of every reading (words::applicationNamesChanged).
     static void nameApplicationsForPeople();
@@ -112,6 +118,7 @@ public:
 private:
     void load();
     void adopt(Reading& reading);
+    void dropPurposes();
 
     struct Monitor;
     struct Worker;
@@ -120,6 +127,7 @@ private:
     bool loaded_ = false; // the last reading is taken in and no change came since it began
     std::string lastRefusal_;
     std::size_t loads_ = 0;
+    std::size_t purposeKeepers_ = 0;
     std::vector<Entry> entries_;
     std::map<std::filesystem::path, std::vector<std::size_t>> byExecutable_;
     std::map<std::filesystem::path, std::size_t> byPath_;

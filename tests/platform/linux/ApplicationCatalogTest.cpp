@@ -128,6 +128,30 @@ TEST_F(ApplicationCatalogTest, FollowsHiddenLanguagesAndInstalledPrograms) {
     EXPECT_EQ(catalog.findById("org.example.Missing"), nullptr);
 }
 
+// What an application does is read only while a list that searches by it is open.
+TEST_F(ApplicationCatalogTest, ReadsWhatApplicationsDoOnlyWhileAskedInTheUsersLanguage) {
+    ::unsetenv("LANGUAGE");
+    ::setenv("LC_ALL", "fr_FR.UTF-8", 1);
+    writeEntry(userApplications(), "org.example.Term",
+               "Name=Term\nGenericName=Terminal\nComment=Runs a shell\nComment[fr]=Lance un shell\n"
+               "Keywords=console;prompt;\nKeywords[fr]=console;invite;\nExec=tavlin-test-program\n");
+    writeEntry(userApplications(), "org.example.Bare", "Name=Bare\nExec=tavlin-test-program\n");
+    ApplicationCatalog catalog;
+    ASSERT_TRUE(current(catalog));
+    EXPECT_EQ(catalog.findById("org.example.Term")->purpose, "");
+
+    auto kept = catalog.keepPurposes();
+    auto alsoKept = catalog.keepPurposes();
+    ASSERT_TRUE(current(catalog));
+    EXPECT_EQ(catalog.findById("org.example.Term")->purpose, "Terminal\nLance un shell\nconsole\ninvite");
+    EXPECT_EQ(catalog.findById("org.example.Bare")->purpose, "");
+    kept.reset();
+    EXPECT_NE(catalog.findById("org.example.Term")->purpose, "");
+    alsoKept.reset();
+    EXPECT_EQ(catalog.findById("org.example.Term")->purpose, "");
+    EXPECT_EQ(catalog.loadCount(), 2u);
+}
+
 // A handler may be declared only in its own entry (found through the folder's mimeinfo.cache,
 // as the desktop's tools write it) or chosen in a mimeapps list, which comes first.
 TEST_F(ApplicationCatalogTest, FindsSchemeHandlersDeclaredByEntriesOrChosenInTheLists) {
