@@ -1,5 +1,6 @@
 #include "configwindow/core/Selection.h"
 
+#include <utility>
 #include <vector>
 
 namespace tavlin {
@@ -102,7 +103,14 @@ void Selection::actionReplaced(const Uuid& oldID, const Uuid& newID) {
     }
 }
 
+void Selection::itemAdded(bool chance, const Uuid& id) { added_ = std::make_pair(chance, id); }
+
 void Selection::follow() {
+    if (const auto added = std::exchange(added_, std::nullopt)) {
+        if (added->first) selectChance(added->second);
+        else selectAction(added->second);
+        return;
+    }
     if (!current_) return;
     if (const auto* action = current_->action()) selectAction(action->action.id);
     else selectChance(current_->chance()->chanceID);
