@@ -70,6 +70,8 @@ Selection::Selection(ConfigurationWindowModel& model) : model_(model) {
 Selection::~Selection() { model_.removeObserver(modelToken_); }
 
 void Selection::set(std::optional<SelectedActionOrChanceRow> selection) {
+    // A choice made meanwhile wins over an addition not yet followed.
+    added_.reset();
     current_ = std::move(selection);
     announce();
 }
