@@ -103,9 +103,15 @@ QVariant DecisionTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
         // An application shown by its name is told by its path too.
         QString tip = data(index, Qt::DisplayRole).toString();
-        if (!isChance && !row->action().actionDescription)
-            if (const auto path = row->action().kind.applicationPath(); path && !path->empty())
-                tip += QLatin1Char('\n') + qt::qString(*path);
+        std::optional<std::string> path;
+        if (isChance) {
+            // Only where the row names the application: otherwise it shows the expression itself.
+            path = DecisionTreeRows::applicationPath(row->chance->pattern, *row->container);
+            if (path && !words::applicationName(*path)) path.reset();
+        } else if (!row->action().actionDescription) {
+            path = row->action().kind.applicationPath();
+        }
+        if (path && !path->empty()) tip += QLatin1Char('\n') + qt::qString(*path);
         return qt::toolTipText(tip);
     }
     case Qt::DisplayRole:
@@ -113,7 +119,7 @@ QVariant DecisionTreeModel::data(const QModelIndex& index, int role) const {
         if (auto found = texts_.find(row); found != texts_.end()) return found->second;
         QString text;
         if (isChance) {
-            text = qt::qString(DecisionTreeRows::chanceText(*row->chance));
+            text = qt::qString(DecisionTreeRows::chanceText(row->chance->pattern, *row->container));
         } else if (const auto* document = descriptionDocument(index)) {
             // A row shows one line; the reader gets the text without its markup.
             QString plain = document->toPlainText();

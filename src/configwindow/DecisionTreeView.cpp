@@ -79,6 +79,8 @@ DecisionTreeView::DecisionTreeView(ConfigurationWindowModel& windowModel, Select
     connect(treeModel_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rememberState(); });
     connect(treeModel_, &QAbstractItemModel::modelReset, this, [this] { restoreState(); });
     selectionToken_ = selection_.addObserver([this] { followSelection(); });
+    if (const auto& selection = selection_.current())
+        shownSelection_ = selection->action() ? selection->action()->action.id : selection->chance()->chanceID;
     restoreState();
 }
 
@@ -102,11 +104,30 @@ bool DecisionTreeView::isHighlighted(const QModelIndex& index) const {
 }
 
 void DecisionTreeView::followSelection() {
-    // During a change the rows are being rebuilt; the reset repaints anyway.
     viewport()->update();
+    // A row newly selected (an item just added or replaced, or a command's) is shown; the same
+    // one found again after another edit leaves the view where the user scrolled it.
+    std::optional<Uuid> id;
+    if (const auto& selection = selection_.current())
+        id = selection->action() ? selection->action()->action.id : selection->chance()->chanceID;
+    if (id == shownSelection_) return;
+    shownSelection_ = id;
+    // During a change the rows are being rebuilt: the row is shown once they are.
+    if (resetting_) revealPending_ = true;
+    else revealSelection();
+}
+
+void DecisionTreeView::revealSelection() {
+    revealPending_ = false;
+    const QModelIndex index = selectedIndex();
+    if (!index.isValid()) return;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) expand(parent);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
 }
 
 void DecisionTreeView::rememberState() {
+    resetting_ = true;
     currentItem_.reset();
     if (const auto* row = treeModel_->row(currentIndex())) {
         if (row->chance) currentItem_ = std::make_pair(true, row->chance->id);
@@ -134,6 +155,8 @@ void DecisionTreeView::restoreState() {
     }
     verticalScrollBar()->setValue(scrollPosition_);
     restoring_ = false;
+    resetting_ = false;
+    if (revealPending_) revealSelection();
 }
 
 void DecisionTreeView::selectRow(const QModelIndex& index) {
@@ -241,6 +264,15 @@ void DecisionTreeView::keyPressEvent(QKeyEvent* event) {
         activateRow(current.isValid() ? current : QModelIndex());
         event->accept();
         return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        // As the menu's delete: the highlighted row goes, with everything below it.
+        if (const auto* row = treeModel_->row(current); row && commandHandler_ && !(event->modifiers() & ~Qt::KeypadModifier)) {
+            commandHandler_(row->chance ? CommandKind::deleteChance : CommandKind::deleteAction);
+            event->accept();
+            return;
+        }
+        break;
     case Qt::Key_Menu:
         emit customContextMenuRequested(contextMenuPosition());
         event->accept();
@@ -255,7 +287,6 @@ void DecisionTreeView::keyPressEvent(QKeyEvent* event) {
     default: break;
     }
     if (!move) {
-        // No key deletes: there is no confirmation and no undo.
         event->ignore();
         return;
     }

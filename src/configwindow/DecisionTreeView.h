@@ -27,7 +27,8 @@ public:
     ~DecisionTreeView() override;
 
     DecisionTreeModel& treeModel() { return *treeModel_; }
-    // Runs the edit command of a double-clicked row; may be empty.
+    // Runs the edit command of a double-clicked row, and the delete command of Delete and
+    // Backspace; may be empty.
     void setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
     void setShowDecisionBorder(bool show);
     bool showDecisionBorder() const { return showDecisionBorder_; }
@@ -63,6 +64,7 @@ private:
     void rememberState();
     void restoreState();
     void followSelection();
+    void revealSelection();
     void drawBorders(QPainter* painter, const QRect& rowRect, const QModelIndex& index) const;
     // Where a drop at `position` would land; `index` is set to the target's row.
     std::optional<DropTargeting::Target> dropTargetAt(const QMimeData* data, const QPointF& position, QModelIndex* index) const;
@@ -78,6 +80,9 @@ private:
     // Chances the user collapsed; every other chance is expanded.
     std::unordered_set<Uuid> collapsed_;
     bool restoring_ = false;
+    bool resetting_ = false;     // between the model's reset signals: the rows are stale
+    bool revealPending_ = false; // show the selected row once the rows are rebuilt
+    std::optional<Uuid> shownSelection_;
     std::optional<std::pair<bool, Uuid>> currentItem_; // chance?, identifier
     int scrollPosition_ = 0;
 

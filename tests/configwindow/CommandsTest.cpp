@@ -146,10 +146,52 @@ TEST_F(CommandsTest, DeletesFromTheContextMenuClearTheSelectionAndBackUpOnce) {
 TEST_F(CommandsTest, AStaleSelectionDeletesTheItemItNames) {
     open(smallTreeText());
     click(rowAt({2})); // c
-    choose("Add Action Above");
-    saveOpenFileManager();
+    // Another edit (a drop, say) puts an action where c was.
+    model_->applyChange([&] {
+        model_->rootDecision()->actions.insert(model_->rootDecision()->actions.begin() + 2, Action(Action::Kind::openFinder{}));
+    });
     choose("Delete Action");
     EXPECT_EQ(storedTitles(stored()), (std::vector<std::string>{"a", "b", "openFinder"}));
+}
+
+// What was just added is selected and scrolled to, wherever it lands; a row inside a folded
+// chance is unfolded.
+TEST_F(CommandsTest, AnAddedActionOrChanceIsSelectedAndShown) {
+    std::string actions;
+    for (int i = 0; i < 40; ++i)
+        actions += std::string(i ? "," : "") + R"({"notification": {"title": "n)" + std::to_string(i) + R"("}})";
+    open(R"({"hotKeys": [], "decision": {"actions": [)" + actions + R"(], "chances": [
+      {"pattern": {"key": {"allowedKeyCodes": [0]}}, "decision": {"actions": [{"openFinder": {}}], "chances": []}}]}})");
+    const auto shown = [&](const QModelIndex& index) {
+        return index.isValid() && tree().viewport()->rect().contains(tree().visualRect(index));
+    };
+    ASSERT_FALSE(shown(rowAt({40})));
+
+    choose("Add Root Action");
+    saveOpenFileManager();
+    ASSERT_EQ(titleOf(model_->rootDecision()->actions[40]), "openFinder");
+    ASSERT_TRUE(selection_->current() && selection_->current()->action());
+    EXPECT_EQ(selection_->current()->action()->action.id, model_->rootDecision()->actions[40].id);
+    EXPECT_TRUE(tree().isHighlighted(rowAt({40})));
+    EXPECT_TRUE(shown(rowAt({40})));
+
+    tree().scrollToTop();
+    choose("Add Root Chance");
+    QTest::mouseClick(patternSheet()->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(model_->rootDecision()->chances.size(), 2u);
+    ASSERT_TRUE(selection_->current() && selection_->current()->chance());
+    EXPECT_EQ(selection_->current()->chance()->chanceID, model_->rootDecision()->chances[1]->id);
+    EXPECT_TRUE(shown(rowAt({42})));
+
+    const QModelIndex keyA = rowAt({41});
+    tree().collapse(keyA);
+    click(keyA);
+    tree().scrollToTop();
+    choose("Add Child Action");
+    saveOpenFileManager();
+    EXPECT_TRUE(tree().isExpanded(rowAt({41})));
+    EXPECT_TRUE(tree().isHighlighted(rowAt({41, 1})));
+    EXPECT_TRUE(shown(rowAt({41, 1})));
 }
 
 TEST_F(CommandsTest, ASheetOpenedBeforeAReloadSavesNothing) {

@@ -157,14 +157,26 @@ TEST_F(TreeViewTest, RowsInOrderIndentedPerLevel) {
 // An application reads by the name the installed entries give, once they tell it; the tool tip
 // keeps the path.
 TEST_F(TreeViewTest, ApplicationsReadByNameOnceTheEntriesAreReadWithThePathInTheToolTip) {
+    // The chance is a generated tree's: the frontmost application's entry, matched by its path.
     open(R"({"hotKeys": [], "decision": {"actions": [
-      {"openApp": {"path": "/usr/share/applications/debian-uxterm.desktop", "hideAppIfRunning": false}}
-    ], "chances": []}})");
+      {"openApp": {"path": "/usr/share/applications/debian-uxterm.desktop", "hideAppIfRunning": false}},
+      {"getFrontmostApp": {"kind": "bundleURL"}}
+    ], "chances": [{"pattern": {"message": {"regex": "\\/usr\\/share\\/applications\\/debian-uxterm\\.desktop"}},
+                    "decision": {"actions": [], "chances": []}}]}})");
+    const QString regexText = QStringLiteral(R"(• Message (regex: "\/usr\/share\/applications\/debian-uxterm\.desktop"))");
     EXPECT_EQ(textAt({0}), "- Open App debian-uxterm");
+    EXPECT_EQ(textAt({2}), regexText);
+    EXPECT_EQ(rowAt({2}).data(Qt::ToolTipRole).toString(), regexText);
     words::setApplicationNameSource([](const std::string&) { return std::optional<std::string>("UXTerm"); });
     words::applicationNamesChanged();
     EXPECT_EQ(textAt({0}), "- Open App UXTerm");
     EXPECT_EQ(rowAt({0}).data(Qt::ToolTipRole).toString(), "- Open App UXTerm\n/usr/share/applications/debian-uxterm.desktop");
+    EXPECT_EQ(textAt({2}), "• Application: UXTerm");
+    EXPECT_EQ(rowAt({2}).data(Qt::ToolTipRole).toString(),
+              "• Application: UXTerm\n/usr/share/applications/debian-uxterm.desktop");
+    click(rowAt({2}));
+    std::unique_ptr<QMenu> menu(view_->makeContextMenu());
+    EXPECT_EQ(menu->actions()[0]->text(), "• Application: UXTerm");
 }
 
 TEST_F(TreeViewTest, ClicksSelectRightClicksDoNotAndBlankSpaceClears) {
@@ -208,19 +220,16 @@ TEST_F(TreeViewTest, TheArrowTogglesWithoutSelectingAndExpansionSurvivesAnEdit) 
     EXPECT_EQ(textAt({3}), "• Key: A");
 }
 
-TEST_F(TreeViewTest, KeysMoveTheSelectionFoldAndOpenButNeverDelete) {
+TEST_F(TreeViewTest, KeysMoveTheSelectionFoldAndOpen) {
     open(smallTreeText());
     tree().setFocus();
     click(rowAt({0}));
     QTest::keyClick(&tree(), Qt::Key_Down);
     EXPECT_EQ(titleOf(selection_->current()->action()->action), "b");
     QTest::keyClick(&tree(), Qt::Key_End);
-    EXPECT_EQ(DecisionTreeRows::chanceText(*rows().row(rowAt({4, 1}))->chance), "• Key: B");
+    EXPECT_EQ(textAt({4, 1}), "• Key: B");
     EXPECT_EQ(selection_->current()->chance()->chanceID, rows().row(rowAt({4, 1}))->chance->id);
     QTest::keyClick(&tree(), Qt::Key_Home);
-    QTest::keyClick(&tree(), Qt::Key_Delete);
-    QTest::keyClick(&tree(), Qt::Key_Backspace);
-    EXPECT_EQ(model_->rootDecision()->actions.size(), 3u);
     EXPECT_EQ(titleOf(selection_->current()->action()->action), "a");
 
     click(rowAt({4}));
@@ -232,6 +241,36 @@ TEST_F(TreeViewTest, KeysMoveTheSelectionFoldAndOpenButNeverDelete) {
     QTest::keyClick(&tree(), Qt::Key_Return);
     ASSERT_TRUE(view_->openSheet());
     EXPECT_EQ(view_->openSheet()->windowTitle(), "Pattern");
+}
+
+// Delete and Backspace do what the menu's delete does to the highlighted row: it goes at once
+// and is saved, a chance with everything below it. Nothing highlighted, or a modifier held,
+// deletes nothing.
+TEST_F(TreeViewTest, DeleteAndBackspaceDeleteTheHighlightedRow) {
+    open(smallTreeText());
+    tree().setFocus();
+    QTest::keyClick(&tree(), Qt::Key_Delete);
+    click(rowAt({1})); // b
+    QTest::keyClick(&tree(), Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(&tree(), Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(titles(*model_->rootDecision()), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(backupCount(), 0u);
+
+    QTest::keyClick(&tree(), Qt::Key_Delete);
+    EXPECT_EQ(titles(*stored()), (std::vector<std::string>{"a", "c"}));
+    EXPECT_FALSE(selection_->current());
+    EXPECT_EQ(backupCount(), 1u);
+
+    click(rowAt({3})); // Key: A, holding an action and a chance
+    QTest::keyClick(&tree(), Qt::Key_Backspace);
+    ASSERT_EQ(stored()->chances.size(), 1u);
+    EXPECT_EQ(textAt({2}), "• Message (regex: \"m\")");
+    EXPECT_EQ(rows().rowCount(), 3);
+
+    // By keyboard alone: the first row, then gone.
+    QTest::keyClick(&tree(), Qt::Key_Down);
+    QTest::keyClick(&tree(), Qt::Key_Delete);
+    EXPECT_EQ(titles(*stored()), (std::vector<std::string>{"c"}));
 }
 
 TEST_F(TreeViewTest, TheMenuKeyAndShiftF10OpenTheContextMenuOfTheSelection) {

@@ -20,7 +20,8 @@ bool ActionSheetItem::isReadOnly() const {
 
 ActionSheetItem ActionSheetItem::make(DecisionPtr decision, ChangeKind changeKind, const ChangeWrapper& changeWrapper,
                                       const std::function<bool(const Decision&)>& stillInTree,
-                                      std::function<void(const Uuid&, const Uuid&)> replaced) {
+                                      std::function<void(const Uuid&, const Uuid&)> replaced,
+                                      std::function<void(const Uuid&)> added) {
     ActionSheetItem item;
     item.changeKind = changeKind;
     if (const auto* edit = std::get_if<Edit>(&changeKind)) {
@@ -31,7 +32,7 @@ ActionSheetItem ActionSheetItem::make(DecisionPtr decision, ChangeKind changeKin
         item.paramsByKind = defaultActionParamsByKind();
     }
     item.allKinds = offeredKinds();
-    item.newActionHandler = [decision, changeKind, changeWrapper, stillInTree, replaced](const Action& action) {
+    item.newActionHandler = [decision, changeKind, changeWrapper, stillInTree, replaced, added](const Action& action) {
         // The indices were taken when the sheet opened; the tree may have changed since (a reload,
         // a sort, another window's edit). Applying them blindly would edit the wrong action or a
         // tree no longer shown, so such a sheet changes nothing.
@@ -53,7 +54,10 @@ ActionSheetItem ActionSheetItem::make(DecisionPtr decision, ChangeKind changeKin
                 diag::printLine(diag::Category::editor, "");
                 return;
             }
-            changeWrapper([&] { decision->actions.insert(decision->actions.begin() + i, action); });
+            changeWrapper([&] {
+                decision->actions.insert(decision->actions.begin() + i, action);
+                if (added) added(action.id);
+            });
         }
     };
     return item;

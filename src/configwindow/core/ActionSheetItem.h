@@ -37,10 +37,12 @@ struct ActionSheetItem {
     // Applies the composed action to the decision through the change wrapper.
     std::function<void(const Action&)> newActionHandler;
 
-    // `replaced` is told inside the edit when Save replaced an action by a new one.
+    // `replaced` is told inside the edit when Save replaced an action by a new one, `added` when
+    // it added one.
     static ActionSheetItem make(DecisionPtr decision, ChangeKind changeKind, const ChangeWrapper& changeWrapper,
                                 const std::function<bool(const Decision&)>& stillInTree = nullptr,
-                                std::function<void(const Uuid& oldID, const Uuid& newID)> replaced = nullptr);
+                                std::function<void(const Uuid& oldID, const Uuid& newID)> replaced = nullptr,
+                                std::function<void(const Uuid& newID)> added = nullptr);
 
     // Editing an action that cannot be edited now shows it read-only.
     bool isReadOnly() const;

@@ -1,5 +1,6 @@
 #include "configwindow/core/ContextMenu.h"
 
+#include "configwindow/core/DecisionTreeRows.h"
 #include "model/LaidOutText.h"
 
 namespace tavlin {
@@ -25,7 +26,9 @@ std::vector<ContextMenuEntry> contextMenuEntries(const std::optional<SelectedAct
                 command(K::addActionBelow),
                 command(K::deleteAction, "DELETE Action")};
     }
-    return {header("• " + std::string(laidOutPart(selection->chance()->pattern.kind.shownText()))),
+    const auto& chance = *selection->chance();
+    return {header(chance.decisionContainer ? DecisionTreeRows::chanceText(chance.pattern, *chance.decisionContainer)
+                                            : "• " + std::string(laidOutPart(chance.pattern.kind.shownText()))),
             divider(),
             command(K::addChanceAbove),
             command(K::editPattern),

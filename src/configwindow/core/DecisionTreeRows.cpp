@@ -1,6 +1,8 @@
 #include "configwindow/core/DecisionTreeRows.h"
 
 #include "model/LaidOutText.h"
+#include "platform/text/PeopleWords.h"
+#include "platform/text/Regex.h"
 
 namespace tavlin {
 
@@ -82,8 +84,27 @@ std::string DecisionTreeRows::actionText(const Action& action) {
     return "- " + std::string(laidOutPart(action.kind.shownText()));
 }
 
-std::string DecisionTreeRows::chanceText(const Chance& chance) {
-    return "• " + std::string(laidOutPart(chance.pattern.kind.shownText()));
+std::optional<std::string> DecisionTreeRows::applicationPath(const Pattern& pattern, const Decision& container) {
+    // The regex is the entry's path escaped whole, matched against the path the decision's last
+    // step reports; any other expression is shown as it is written.
+    const auto* message = pattern.kind.get<Pattern::Kind::message>();
+    if (!message || container.actions.empty()) return std::nullopt;
+    const auto* step = container.actions.back().kind.get<Action::Kind::getFrontmostApp>();
+    if (!step || step->kind != GetFrontmostAppKind::bundleURL) return std::nullopt;
+    const std::string& regex = message->regex;
+    std::string path;
+    for (std::size_t i = 0; i < regex.size(); ++i) {
+        if (regex[i] == '\\' && i + 1 < regex.size()) ++i;
+        path.push_back(regex[i]);
+    }
+    if (!path.starts_with('/') || Regex::escapedPattern(path) != regex) return std::nullopt;
+    return path;
+}
+
+std::string DecisionTreeRows::chanceText(const Pattern& pattern, const Decision& container) {
+    if (const auto path = applicationPath(pattern, container))
+        if (const auto name = words::applicationName(*path)) return "• " + std::string(laidOutPart("Application: " + *name));
+    return "• " + std::string(laidOutPart(pattern.kind.shownText()));
 }
 
 } // namespace tavlin

@@ -40,15 +40,18 @@ void NodeEditCommandExecutor::openActionSheet(DecisionPtr decision, ActionSheetI
     auto item = ActionSheetItem::make(
         std::move(decision), std::move(changeKind), [model](const std::function<void()>& edit) { model->applyChange(edit); },
         [model](const Decision& decision) { return treeContains(model->rootDecision(), &decision); },
-        [selection](const Uuid& oldID, const Uuid& newID) { selection->actionReplaced(oldID, newID); });
+        [selection](const Uuid& oldID, const Uuid& newID) { selection->actionReplaced(oldID, newID); },
+        [selection](const Uuid& newID) { selection->itemAdded(false, newID); });
     if (presenter_.presentActionSheet) presenter_.presentActionSheet(std::move(item));
 }
 
 void NodeEditCommandExecutor::openPatternSheet(DecisionPtr decision, PatternSheetItem::ChangeKind changeKind) {
     auto* model = &model_;
+    auto* selection = &selection_;
     auto item = PatternSheetItem::make(
         std::move(changeKind), std::move(decision), [model](const std::function<void()>& edit) { model->applyChange(edit); },
-        [model](const Decision& decision) { return treeContains(model->rootDecision(), &decision); });
+        [model](const Decision& decision) { return treeContains(model->rootDecision(), &decision); },
+        [selection](const Uuid& newID) { selection->itemAdded(true, newID); });
     if (!item) {
         diag::printLine(diag::Category::editor, "");
         return;

@@ -49,7 +49,8 @@ std::string_view patternKindTitle(PK kind) {
 
 std::optional<PatternSheetItem> PatternSheetItem::make(ChangeKind changeKind, DecisionPtr container,
                                                        const ChangeWrapper& changeWrapper,
-                                                       const std::function<bool(const Decision&)>& stillInTree) {
+                                                       const std::function<bool(const Decision&)>& stillInTree,
+                                                       std::function<void(const Uuid&)> added) {
     PatternSheetItem item;
     item.changeKind = changeKind;
     item.allPatternKinds = {PK::key, PK::message, PK::alwaysMatch};
@@ -67,19 +68,22 @@ std::optional<PatternSheetItem> PatternSheetItem::make(ChangeKind changeKind, De
         item.initialConfigurationKind = configurationKind(chance->pattern.kind);
         item.paramsByKind = patternParams(chance->pattern);
     }
-    item.newPatternHandler = [changeKind, container, changeWrapper, stillInTree](const Pattern& pattern) {
+    item.newPatternHandler = [changeKind, container, changeWrapper, stillInTree, added](const Pattern& pattern) {
         // The index was taken when the sheet opened: an edit applies only while it still names the
         // same chance (pattern) in the tree shown, else it would change another chance or be lost.
         const bool inTree = !stillInTree || stillInTree(*container);
         const auto size = static_cast<int>(container->chances.size());
-        if (const auto* added = std::get_if<NewChance>(&changeKind)) {
-            const int i = added->insertIndex;
+        if (const auto* newChance = std::get_if<NewChance>(&changeKind)) {
+            const int i = newChance->insertIndex;
             if (!inTree || i < 0 || i > size) {
                 diag::printLine(diag::Category::editor, "");
                 return;
             }
-            changeWrapper(
-                [&] { container->chances.insert(container->chances.begin() + i, Chance::make(pattern, Decision::make())); });
+            changeWrapper([&] {
+                const ChancePtr chance = Chance::make(pattern, Decision::make());
+                container->chances.insert(container->chances.begin() + i, chance);
+                if (added) added(chance->id);
+            });
             return;
         }
         int index = 0;

@@ -61,10 +61,12 @@ struct PatternSheetItem {
     PatternParamsByKind paramsByKind;
     std::function<void(const Pattern&)> newPatternHandler;
 
-    // Fails (nothing) when an edit's index does not name a chance of the container.
+    // Fails (nothing) when an edit's index does not name a chance of the container. `added` is
+    // told inside the edit when Save added a chance.
     static std::optional<PatternSheetItem> make(ChangeKind changeKind, DecisionPtr decisionContainer,
                                                 const ChangeWrapper& changeWrapper,
-                                                const std::function<bool(const Decision&)>& stillInTree = nullptr);
+                                                const std::function<bool(const Decision&)>& stillInTree = nullptr,
+                                                std::function<void(const Uuid& newID)> added = nullptr);
 
     Pattern::ConfigurationKind startKind() const { return initialConfigurationKind.value_or(Pattern::ConfigurationKind::key); }
 };

@@ -1,5 +1,6 @@
 #include "configwindow/core/Selection.h"
 
+#include <utility>
 #include <vector>
 
 namespace tavlin {
@@ -69,6 +70,8 @@ Selection::Selection(ConfigurationWindowModel& model) : model_(model) {
 Selection::~Selection() { model_.removeObserver(modelToken_); }
 
 void Selection::set(std::optional<SelectedActionOrChanceRow> selection) {
+    // A choice made meanwhile wins over an addition not yet followed.
+    added_.reset();
     current_ = std::move(selection);
     announce();
 }
@@ -102,7 +105,14 @@ void Selection::actionReplaced(const Uuid& oldID, const Uuid& newID) {
     }
 }
 
+void Selection::itemAdded(bool chance, const Uuid& id) { added_ = std::make_pair(chance, id); }
+
 void Selection::follow() {
+    if (const auto added = std::exchange(added_, std::nullopt)) {
+        if (added->first) selectChance(added->second);
+        else selectAction(added->second);
+        return;
+    }
     if (!current_) return;
     if (const auto* action = current_->action()) selectAction(action->action.id);
     else selectChance(current_->chance()->chanceID);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "configwindow/core/ConfigurationWindowModel.h"
@@ -66,6 +67,8 @@ public:
     // An edit replaced an action by a new one (with its own identifier): a selection of the old
     // one moves to the new one.
     void actionReplaced(const Uuid& oldID, const Uuid& newID);
+    // An edit added an action or a chance: it is selected once the change is done.
+    void itemAdded(bool chance, const Uuid& id);
 
     using ObserverToken = int;
     ObserverToken addObserver(std::function<void()> changed);
@@ -78,6 +81,7 @@ private:
     ConfigurationWindowModel& model_;
     ConfigurationWindowModel::ObserverToken modelToken_;
     std::optional<SelectedActionOrChanceRow> current_;
+    std::optional<std::pair<bool, Uuid>> added_; // chance?, identifier
     std::map<ObserverToken, std::function<void()>> observers_;
     ObserverToken nextToken_ = 1;
 };

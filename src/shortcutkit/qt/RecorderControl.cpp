@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -149,6 +151,19 @@ void RecorderControl::showEvent(QShowEvent* event) {
     if (shownOnce_) return;
     shownOnce_ = true;
     QTimer::singleShot(0, this, [this] { setFocusPolicy(Qt::StrongFocus); });
+}
+
+void RecorderControl::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    // A centred field hides its placeholder while it has the focus; the recording prompt is
+    // what tells the user that it waits for keys.
+    if (!hasFocus() || !text().isEmpty() || placeholderText().isEmpty()) return;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(placeholderText(), Qt::ElideRight, area.width()));
 }
 
 void RecorderControl::focusInEvent(QFocusEvent* event) {

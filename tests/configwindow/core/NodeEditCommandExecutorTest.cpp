@@ -122,14 +122,30 @@ TEST_F(NodeEditCommandExecutorTest, DeletesChangeTheTreeAtOnceClearTheSelectionA
 }
 
 TEST_F(NodeEditCommandExecutorTest, AStaleSelectionIsFoundAgainByIdentifier) {
-    // c is selected at index 2; an action added above it moves it to 3.
+    // c is selected at index 2; an action put above it (by a drop, say) moves it to 3.
+    selectAction(root().actions[2]);
+    model_->applyChange([&] { root().actions.insert(root().actions.begin() + 2, Action(Action::Kind::notification{"new"})); });
+    executor_->execute(CommandKind::deleteAction);
+    EXPECT_EQ(titles(*reloadedRoot()), (std::vector<std::string>{"a", "b", "new"}));
+}
+
+// What a sheet adds is selected once it is in the tree, action or chance, wherever it went.
+TEST_F(NodeEditCommandExecutorTest, WhatASheetAddsIsSelected) {
     selectAction(root().actions[2]);
     executor_->execute(CommandKind::addActionAbove);
     ASSERT_TRUE(actionSheet_);
     actionSheet_->newActionHandler(Action(Action::Kind::notification{"new"}));
     EXPECT_EQ(titles(root()), (std::vector<std::string>{"a", "b", "new", "c"}));
-    executor_->execute(CommandKind::deleteAction);
-    EXPECT_EQ(titles(*reloadedRoot()), (std::vector<std::string>{"a", "b", "new"}));
+    ASSERT_TRUE(selection_->current() && selection_->current()->action());
+    EXPECT_EQ(selection_->current()->action()->action.id, root().actions[2].id);
+
+    selectChance(*root().chances[1]);
+    executor_->execute(CommandKind::addChildChance);
+    ASSERT_TRUE(patternSheet_);
+    patternSheet_->newPatternHandler(Pattern(Pattern::Kind::alwaysMatch{}));
+    ASSERT_TRUE(selection_->current() && selection_->current()->chance());
+    EXPECT_EQ(selection_->current()->chance()->chanceID, keyA().chances.back()->id);
+    EXPECT_EQ(selection_->current()->chance()->decisionContainer.get(), &keyA());
 }
 
 TEST_F(NodeEditCommandExecutorTest, AfterAReloadTheOldSelectionNamesNothing) {
