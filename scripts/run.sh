@@ -30,7 +30,11 @@ cmake --build "$build_dir" --parallel "$(nproc)" --target tavlin tavlin_applicat
 tavlin="$build_dir/src/app/tavlin"
 [[ -x $tavlin ]] || die "the build made no $tavlin"
 # The path goes into a desktop entry's Exec line, where these would need escaping.
-[[ $tavlin != *[\"\`\$\\%]* ]] || die "the build folder's path has a character a desktop entry cannot carry: $tavlin"
+[[ $tavlin != *[\"\`\$\\%$'\n']* ]] || die "the build folder's path has a character a desktop entry cannot carry: $tavlin"
+# Quoted only when it holds a character the Exec line reserves: xdg-utils' generic opener (no
+# desktop's own) takes the first word of the line as it is, quotes and all.
+exec_path=$tavlin
+if [[ $tavlin == *[[:space:]\'\>\<\~\|\&\;\*\?\#\(\)]* ]]; then exec_path="\"$tavlin\""; fi
 
 # The desktop hands tavlin:// URLs (the configuration window's) to this build.
 applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
@@ -40,7 +44,8 @@ cat >"$applications/tavlin.desktop" <<ENTRY
 Type=Application
 Name=tavlin
 Comment=Keyboard launcher
-Exec="$tavlin" %u
+Exec=$exec_path %u
+Icon=$root/data/tavlin.svg
 Terminal=false
 NoDisplay=false
 Categories=Utility;

@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libicu-dev libgtest-dev libbenchmark-dev libdbus-1-dev libglib2.0-dev
   xvfb xauth dbus x11-xkb-utils xkb-data fonts-dejavu-core xdg-utils openbox jq at-spi2-core
   clang libclang-rt-14-dev clang-format clang-tidy shellcheck
+  xdotool desktop-file-utils appstream lintian dpkg-dev file
 )
 # Only the benchmarks use these: the start-up benchmark measures a hot-key daemon beside us.
 bench_packages=(xbindkeys)

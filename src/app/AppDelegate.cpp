@@ -59,9 +59,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     configurationWindowDidLoad();
 }
 
-void AppDelegate::configurationWindowDidLoad() {
+void AppDelegate::configurationWindowDidLoad(bool bringForward) {
     if (QWidget* window = app::configurationWindow()) {
-        app::activateAndOrderFront(window);
+        if (bringForward) app::activateAndOrderFront(window);
         if (auto* configuration = dynamic_cast<app::ConfigurationWindow*>(window))
             configuration->setShouldClose([this](QWidget* closing) { return windowShouldClose(closing); });
     }

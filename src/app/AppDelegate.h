@@ -15,8 +15,8 @@ class AppDelegate {
 public:
     void applicationDidFinishLaunching();
     // The launch's last step, for a configuration window made after the launch: it comes
-    // forward, and closing it only hides it.
-    void configurationWindowDidLoad();
+    // forward (unless the launch keeps it hidden), and closing it only hides it.
+    void configurationWindowDidLoad(bool bringForward = true);
     // The user started the application again, or asked it to come forward.
     void applicationDidBecomeActive();
     void applicationWillTerminate();

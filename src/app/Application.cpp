@@ -48,12 +48,18 @@ extern "C" int tavlinRunApplicationAfterEarlyStart(int argc, char** argv, void* 
     });
     // An older configuration is brought up to date before anything reads it.
     Configuration::upgradeFileIfNeeded();
+    // It needs X11, also where a Wayland display is announced as well (XWayland). Asked for
+    // only while Qt picks its platform: the programs it starts choose their own.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool platformChosen = platform && *platform;
+    if (!platformChosen) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication application(argc, argv);
+    if (!platformChosen) ::unsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("tavlin"));
     QApplication::setStyle(qt::makeFocusRingStyle());
     QGuiApplication::setDesktopFileName(QStringLiteral("tavlin"));
     TavlinApp app(application, std::move(earlyStart));
-    return app.run(url);
+    return app.run(url, app::instanceHandOver::startsHidden(argc, argv));
 }
 
 extern "C" int tavlinRunApplication(int argc, char** argv) { return tavlinRunApplicationAfterEarlyStart(argc, argv, nullptr); }

@@ -29,10 +29,13 @@ std::string executableFolder() {
     return slash == std::string::npos ? "." : folder.substr(0, slash);
 }
 
-// The library of that name beside the executable or in the lib folder next to it; null when
-// neither loads (the reason is left in dlerror).
+// The library of that name beside the executable (the build folder), in the installed tree's
+// folder of the program's libraries, or in the lib folder next to it; null when none loads (the
+// reason is left in dlerror). Installed, the path is relative to the executable, so the tree
+// runs from wherever it was installed.
 void* loadLibrary(const std::string& folder, const char* name) {
-    for (const std::string& candidate : {folder + "/" + name, folder + "/../lib/" + name}) {
+    for (const std::string& candidate :
+         {folder + "/" + name, folder + "/" TAVLIN_LIBRARY_FOLDER "/" + name, folder + "/../lib/" + name}) {
         // Lazily bound: resolving every function of it and of Qt up front was a fifth of the
         // time to the first leader key.
         if (void* library = ::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL)) return library;

@@ -89,6 +89,37 @@ std::optional<CommandLineCommand> parseCommandLine(int argc, const char* const* 
     return parseCommandLine(arguments);
 }
 
+std::optional<InformationRequest> parseInformationRequest(int argc, const char* const* argv) {
+    if (argc != 2 || !argv[1]) return std::nullopt;
+    const std::string_view argument = argv[1];
+    if (argument == "--help" || argument == "-h") return InformationRequest::help;
+    if (argument == "--version") return InformationRequest::version;
+    return std::nullopt;
+}
+
+int printInformation(InformationRequest request) {
+    if (request == InformationRequest::version) {
+        std::fputs("tavlin " TAVLIN_SHORT_VERSION " (" TAVLIN_BUILD_NUMBER ")\n", stdout);
+        return 0;
+    }
+    std::fputs(
+        "Usage:\n"
+        "  tavlin [--hidden] [tavlin://show-configuration-window]\n"
+        "      Start the launcher. When it runs already, bring its configuration window\n"
+        "      forward instead. --hidden leaves the window hidden until it is asked for\n"
+        "      (for a start at login).\n"
+        "  tavlin message TEXT    Hand TEXT to the running key sequence.\n"
+        "  tavlin ke start        Start a key sequence, as the Space leader key does.\n"
+        "  tavlin ke key N        Type key code N in the running key sequence.\n"
+        "  tavlin ke end          End the running key sequence.\n"
+        "  tavlin --help, -h      Print this help.\n"
+        "  tavlin --version       Print the version and the build number.\n"
+        "\n"
+        "See tavlin(1) for the files, the environment and the bus interface.\n",
+        stdout);
+    return 0;
+}
+
 // The texts the engine's messages encode to, written here so that the client links neither
 // the engine nor a JSON library: the client must start as fast as the bus's own tools
 // (bench/cli_post_cost.sh), and the tests hold these texts to the engine's byte for byte.

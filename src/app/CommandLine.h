@@ -53,6 +53,14 @@ private:
 std::optional<CommandLineCommand> parseCommandLine(const std::vector<std::string>& arguments);
 std::optional<CommandLineCommand> parseCommandLine(int argc, const char* const* argv);
 
+// What every Linux command answers on its own: the usage, or the version. Only as the one
+// argument (two would be one of the forms above or a start), and before anything else: no
+// display, bus or running instance is needed or touched.
+enum class InformationRequest { help, version };
+std::optional<InformationRequest> parseInformationRequest(int argc, const char* const* argv);
+// Prints the answer on standard output; the exit status, 0.
+int printInformation(InformationRequest request);
+
 // The distributed notification that carries the command to the running instance.
 Notification commandNotification(const CommandLineCommand& command);
 

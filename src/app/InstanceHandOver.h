@@ -19,4 +19,14 @@ inline std::string urlArgument(int argc, char** argv) {
     return url;
 }
 
+// The start at login: the launcher runs as always, its configuration window made but left
+// hidden until something asks for it.
+inline constexpr const char* startHiddenArgument = "--hidden";
+
+inline bool startsHidden(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == startHiddenArgument) return true;
+    return false;
+}
+
 } // namespace tavlin::app::instanceHandOver

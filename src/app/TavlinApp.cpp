@@ -216,6 +216,8 @@ struct TavlinApp::Parts {
     AppDelegate delegate;
     LoadedConfiguration loadedConfiguration;
     bool terminated = false;
+    // Started at login: the launch makes the configuration window but does not show it.
+    bool startHidden = false;
     std::shared_ptr<UserDefaults> settingsStore;
     UserDefaults::ObserverToken policyObserver = 0;
     // Edits of the settings files by other programs, taken in once they settle.
@@ -476,7 +478,8 @@ void TavlinApp::Parts::finishLaunch(const std::string& url) {
     }
     if (!scenes) {
         makeConfigurationWindow();
-        presentLaunchWindow();
+        if (startHidden) delegate.configurationWindowDidLoad(false);
+        else presentLaunchWindow();
     }
     if (!url.empty()) handleURL(url);
 }
@@ -644,8 +647,9 @@ TavlinApp::~TavlinApp() {
     MainQueue::setShared(nullptr);
 }
 
-int TavlinApp::run(const std::string& url) {
+int TavlinApp::run(const std::string& url, bool startHidden) {
     Parts& parts = *parts_;
+    parts.startHidden = startHidden;
     // The lock first: of two starts at once, the one that holds it is the one that claims the
     // name, and the other can only hand over.
     const auto lock = parts.early && parts.early->lockState ? *parts.early->lockState

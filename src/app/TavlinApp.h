@@ -36,8 +36,9 @@ public:
     TavlinApp(const TavlinApp&) = delete;
     TavlinApp& operator=(const TavlinApp&) = delete;
 
-    // Launches, handles `url` when not empty, and runs until the application quits.
-    int run(const std::string& url);
+    // Launches, handles `url` when not empty, and runs until the application quits. Started
+    // hidden, the launch leaves the configuration window hidden until something asks for it.
+    int run(const std::string& url, bool startHidden = false);
 
     // Loads the configuration, generating it from the flat rows when it is missing or was
     // generated before.

@@ -51,6 +51,9 @@ void hideApplication() {
 }
 
 void activateAndOrderFront(QWidget* window) {
+    // An iconified window counts as shown: showing it again does not map it. Maximised or full
+    // screen, it comes back so.
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

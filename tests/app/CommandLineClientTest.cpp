@@ -107,6 +107,26 @@ TEST_F(CommandLineClientTest, MalformedFormsPostNothing) {
     EXPECT_TRUE(watcher_.isConnected());
 }
 
+// Without a display the answers come all the same, and nothing is posted.
+TEST_F(CommandLineClientTest, HelpAndVersionPrintAndExitZeroWithoutADisplay) {
+    test::SavedEnvironment saved{"DISPLAY", "QT_QPA_PLATFORM"};
+    ::unsetenv("DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    for (const char* option : {"--help", "-h", "--version"}) {
+        const auto process = test::runProcess(tavlinCommand({option}), std::chrono::seconds(5));
+        EXPECT_EQ(process.exitStatus, 0) << option << ": " << process.standardError;
+        EXPECT_EQ(process.standardError, "") << option;
+        if (std::string(option) == "--version") {
+            EXPECT_EQ(process.standardOutput, "tavlin " TAVLIN_APP_VERSION "\n");
+        } else {
+            EXPECT_TRUE(process.standardOutput.starts_with("Usage:\n")) << process.standardOutput;
+            for (const char* form : {"tavlin message TEXT", "tavlin ke start", "tavlin ke key N", "tavlin ke end", "--hidden"})
+                EXPECT_NE(process.standardOutput.find(form), std::string::npos) << form;
+        }
+    }
+    EXPECT_TRUE(watcher_.postsSoFar().empty());
+}
+
 TEST_F(CommandLineClientTest, WithoutABusTheClientSaysSoOnStandardErrorAndStillExitsZero) {
     test::SavedEnvironment saved{"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home_.root() / "no-bus").string()).c_str(), 1);

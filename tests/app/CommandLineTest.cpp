@@ -109,6 +109,22 @@ TEST(ParseCommandLineTest, ArgcArgvFormAgrees) {
     EXPECT_EQ(parseCommandLine(0, argv), std::nullopt);
 }
 
+// Alone they ask for the usage or the version; beside other words they are what the forms make
+// of them, and no other spelling counts.
+TEST(ParseInformationRequestTest, OnlyTheOneArgument) {
+    const auto request = [](std::vector<const char*> argv) {
+        argv.insert(argv.begin(), "tavlin");
+        return parseInformationRequest(static_cast<int>(argv.size()), argv.data());
+    };
+    EXPECT_EQ(request({"--help"}), InformationRequest::help);
+    EXPECT_EQ(request({"-h"}), InformationRequest::help);
+    EXPECT_EQ(request({"--version"}), InformationRequest::version);
+    for (const auto& argv : std::vector<std::vector<const char*>>{
+             {}, {"-help"}, {"--Help"}, {"--help "}, {"-v"}, {"-V"}, {"--hidden"}, {"--help", "x"}, {"message", "--help"}})
+        EXPECT_EQ(request(argv), std::nullopt) << testing::PrintToString(argv);
+    EXPECT_EQ(parse({"message", "--version"}), Command(Command::message{"--version"}));
+}
+
 // The client writes its texts itself; the running instance decodes what the engine writes.
 TEST(CommandNotificationTest, PostsWhatTheEngineEncodesByteForByte) {
     using tavlinNotifications::ExternalEvent;

@@ -304,6 +304,8 @@ bool AppProcess::reap(bool block) {
 
 bool AppProcess::running() { return !reap(false); }
 
+std::string AppProcess::standardError() const { return fileText(err_); }
+
 bool AppProcess::printedReady() const {
     const std::string output = fileText(out_);
     return output.find("tavlin: ready\n") != std::string::npos;

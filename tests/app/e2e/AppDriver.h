@@ -123,6 +123,8 @@ public:
     std::optional<int> rawStatus() const { return status_; }
     // All it has written to standard output (when that went to a file).
     std::string standardOutput() const;
+    // All it has written to standard error.
+    std::string standardError() const;
     // The file its standard output goes to.
     const std::filesystem::path& standardOutputPath() const { return out_; }
     // The last lines of its output, for failure messages.

@@ -353,6 +353,34 @@ TEST_F(AppEndToEndTest, ASecondStartHandsOverToTheRunningInstanceAndExits) {
     EXPECT_TRUE(endedByEscape());
 }
 
+// Started at login: the leader keys work, and the configuration window waits until another
+// start asks for it.
+TEST_F(AppEndToEndTest, AHiddenStartShowsTheWindowOnlyWhenAnotherStartAsksForIt) {
+    home_->writeConfiguration(treeConfiguration);
+    app_.emplace(TAVLIN_EXECUTABLE, std::vector<std::string>{"--hidden"}, *home_, bus_->address());
+    ASSERT_TRUE(app_->waitUntilReady()) << app_->outputTail();
+    ASSERT_TRUE(takeFocusBack());
+    ASSERT_TRUE(openedByTap());
+    EXPECT_TRUE(endedByEscape());
+    EXPECT_FALSE(seat_->showsWindow(app_->pid(), "Configuration"));
+
+    AppProcess second(TAVLIN_EXECUTABLE, {}, *home_, bus_->address());
+    EXPECT_EQ(second.waitForExit(5s), std::optional<int>(0)) << second.outputTail();
+    EXPECT_TRUE(seat_->waitUntil([&] { return seat_->showsWindow(app_->pid(), "Configuration"); })) << app_->outputTail();
+}
+
+// Under XWayland a Wayland display is announced beside the X11 one: the program goes to X11
+// without looking for Qt's Wayland platform first.
+TEST_F(AppEndToEndTest, AWaylandDisplayBesideTheX11OneIsNotTried) {
+    app_.emplace("env",
+                 std::vector<std::string>{"-u", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland",
+                                          TAVLIN_EXECUTABLE},
+                 *home_, bus_->address());
+    ASSERT_TRUE(app_->waitUntilReady()) << app_->outputTail();
+    EXPECT_EQ(app_->outputCount("wayland"), 0u) << app_->outputTail();
+    EXPECT_EQ(app_->standardError().find("wayland"), std::string::npos) << app_->standardError();
+}
+
 TEST_F(AppEndToEndTest, AWaitingDecisionShowsItsHintAboveTheMiddleOfTheScreen) {
     ASSERT_TRUE(startOnTree());
 

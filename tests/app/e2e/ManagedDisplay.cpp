@@ -11,6 +11,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include "e2e/AppDriver.h"
@@ -101,6 +102,17 @@ bool ManagedDisplay::activate(unsigned long window) {
             return false;
         },
         std::chrono::seconds(10));
+}
+
+bool ManagedDisplay::iconifyActiveWindow() {
+    Display* d = display_;
+    const auto active = activeWindow();
+    if (!active || *active == None) return false;
+    // The window manager marks the client window iconic in its WM_STATE.
+    const Atom wmState = XInternAtom(d, "WM_STATE", False);
+    XIconifyWindow(d, *active, DefaultScreen(d));
+    XSync(d, False);
+    return pollUntil([&] { return windowProperty(d, *active, "WM_STATE", wmState) == IconicState; }, std::chrono::seconds(10));
 }
 
 void ManagedDisplay::press(unsigned int xKeycode) {

@@ -38,6 +38,9 @@ public:
     // Has the window manager activate another program's window, as a task list asks; answers
     // whether it became the active one.
     bool activate(unsigned long window);
+    // Has the window manager iconify the active window, as its minimise button does; answers
+    // whether it became iconic.
+    bool iconifyActiveWindow();
     // Keys typed through XTest, to whatever window has the focus.
     void press(unsigned int xKeycode);
     void release(unsigned int xKeycode);

@@ -76,6 +76,26 @@ TEST_F(WindowManagerTest, ASecondStartBringsTheBuriedConfigurationWindowForward)
         << app_->outputTail();
 }
 
+// Minimised, the configuration window counts as shown: a second start restores it all the same.
+TEST_F(WindowManagerTest, ASecondStartRestoresTheMinimisedConfigurationWindow) {
+    const auto display = ManagedDisplay::start(*home_);
+    ASSERT_TRUE(display) << "cannot start Xvfb with openbox";
+    home_->writeConfiguration(R"({"hotKeys": [], "decision": {"actions": [], "chances": []}})");
+    const DisplayForChildren children(display->name());
+    app_.emplace(TAVLIN_EXECUTABLE, std::vector<std::string>{}, *home_, bus_->address());
+    ASSERT_TRUE(app_->waitUntilReady()) << app_->outputTail();
+    ASSERT_TRUE(pollUntil([&] { return display->activeProcess() == app_->pid(); }, 10s)) << "the window was never active";
+    ASSERT_TRUE(display->iconifyActiveWindow());
+    ASSERT_NE(display->activeProcess(), app_->pid());
+
+    AppProcess second(TAVLIN_EXECUTABLE, {}, *home_, bus_->address());
+    EXPECT_EQ(second.waitForExit(10s), std::optional<int>(0)) << second.outputTail();
+    EXPECT_TRUE(pollUntil([&] { return display->activeProcess() == app_->pid() && display->activeWindowIsOnTop(); }, 10s))
+        << "the configuration window stayed minimised\n"
+        << app_->outputTail();
+    EXPECT_EQ(display->activeWindowName(), "Configuration");
+}
+
 // At 1.25 scaling a screen 424 pixels tall leaves room for Settings at its smallest (400) and its
 // title bar, not for the content's own height as well: it opens with its frame on the screen.
 TEST_F(WindowManagerTest, SettingsOpensWhollyOnAScaledScreen) {
