@@ -11,8 +11,10 @@
 #include <QtWidgets/QStackedWidget>
 
 #include "configwindow/ContentViewHarness.h"
+#include "model/KeyNames.h"
 #include "model/LaidOutText.h"
 #include "model/Settings.h"
+#include "platform/keys/KeyboardLayout.h"
 #include "platform/text/PeopleWords.h"
 #include "support/PaintRecorder.h"
 
@@ -165,6 +167,22 @@ TEST_F(TreeViewTest, ApplicationsReadByNameOnceTheEntriesAreReadWithThePathInThe
     words::applicationNamesChanged();
     EXPECT_EQ(textAt({0}), "- Open App UXTerm");
     EXPECT_EQ(rowAt({0}).data(Qt::ToolTipRole).toString(), "- Open App UXTerm\n/usr/share/applications/debian-uxterm.desktop");
+}
+
+// Keys read as the keyboard layout names them, once it changed.
+TEST_F(TreeViewTest, KeysReadByTheLayoutOnceItChanges) {
+    struct UsAgain {
+        ~UsAgain() {
+            setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
+            reloadKeyNames();
+        }
+    } usAgain;
+    open(smallTreeText());
+    EXPECT_EQ(textAt({4}), "• Key: A");
+    setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "fr"}));
+    ASSERT_TRUE(reloadKeyNames());
+    EXPECT_EQ(textAt({4}), "• Key: Q");
+    EXPECT_EQ(textAt({4, 1}), "• Key: B");
 }
 
 TEST_F(TreeViewTest, ClicksSelectRightClicksDoNotAndBlankSpaceClears) {
