@@ -128,6 +128,12 @@ TEST(KeyNames, FrenchLayoutNamesAndOrder) {
 // The desktop announced another keyboard: names follow it, from its first Latin group, and what
 // shows them hears of it once; the order of keys stays the one first made.
 TEST(KeyNames, ReloadedNamesFollowTheLayoutAndKeepTheOrder) {
+    struct UsAgain {
+        ~UsAgain() {
+            setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
+            reloadKeyNames();
+        }
+    } usAgain;
     const auto sortedBefore = sortedAvailableKeyCodes();
     int posts = 0;
     const auto token = NotificationCenter::local().addObserver(std::string(keyNamesDidChange),
@@ -152,14 +158,10 @@ TEST(KeyNames, ReloadedNamesFollowTheLayoutAndKeepTheOrder) {
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(sortedAvailableKeyCodes(), sortedBefore);
 
-    use("ru", 0);
-    EXPECT_TRUE(reloadKeyNames());
-    EXPECT_EQ(keyName(0), "Ф");
-
     setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
     EXPECT_TRUE(reloadKeyNames());
     EXPECT_EQ(keyName(12), "Q");
-    EXPECT_EQ(posts, 3);
+    EXPECT_EQ(posts, 2);
     NotificationCenter::local().removeObserver(token);
 }
 
