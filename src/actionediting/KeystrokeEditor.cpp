@@ -13,13 +13,16 @@
 namespace tavlin {
 namespace {
 
-// Named once per process, as the key-name table is: the editor is rebuilt on every kind switch.
+// Named once per key-name table (a layout change makes a new one): the editor is rebuilt on every
+// kind switch.
 const QStringList& keyPickerNames() {
-    static const QStringList names = [] {
-        QStringList list;
-        for (const int code : sortedAvailableKeyCodes()) list.push_back(QString::fromStdString(shownKeyName(code)));
-        return list;
-    }();
+    static const KeyNameTable* namedBy = nullptr;
+    static QStringList names;
+    if (namedBy != &KeyNameTable::shared()) {
+        namedBy = &KeyNameTable::shared();
+        names.clear();
+        for (const int code : sortedAvailableKeyCodes()) names.push_back(QString::fromStdString(shownKeyName(code)));
+    }
     return names;
 }
 

@@ -44,6 +44,7 @@
 #include "flateditor/ListenEventAccess.h"
 #include "flateditor/RowComposeSheetDialog.h"
 #include "flateditor/SettingsContentView.h"
+#include "model/KeyNames.h"
 #include "model/Settings.h"
 #include "platform/base/Diagnostics.h"
 #include "platform/base/Result.h"
@@ -341,6 +342,8 @@ void TavlinApp::Parts::openDesktopConnections() {
         InputSourceManager::reloadSelectableInputSources();
         inputSources->setChangeHandler([this] {
             inputSources->updateCurrentKeyboardLayout();
+            // Stored and matched key codes are positions on the keyboard: only their names change.
+            reloadKeyNames();
             InputSourceManager::reloadSelectableInputSources();
         });
         if (shared) hotKeys->addEventReader(inputSources.get());

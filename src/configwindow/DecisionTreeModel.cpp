@@ -4,6 +4,7 @@
 
 #include "configwindow/SafeTextDocument.h"
 #include "engine/ui/MarkdownText.h"
+#include "platform/keys/KeyboardLayout.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/QtText.h"
 #include "platform/text/PeopleWords.h"
@@ -23,18 +24,21 @@ DecisionTreeModel::DecisionTreeModel(ConfigurationWindowModel& model, QObject* p
                                      endResetModel();
                                  }});
     // Rows name applications as the installed entries do: read again, the names may change.
-    namesObserver_ = NotificationCenter::local().addObserver(std::string(words::applicationNamesDidChange),
-                                                             [this](const Notification&) {
-                                                                 emit layoutAboutToBeChanged();
-                                                                 texts_.clear();
-                                                                 emit layoutChanged();
-                                                             });
+    const auto textsChanged = [this](const Notification&) {
+        emit layoutAboutToBeChanged();
+        texts_.clear();
+        emit layoutChanged();
+    };
+    namesObserver_ = NotificationCenter::local().addObserver(std::string(words::applicationNamesDidChange), textsChanged);
+    // And keys as the keyboard layout names them.
+    keyNamesObserver_ = NotificationCenter::local().addObserver(std::string(keyNamesDidChange), textsChanged);
     rebuild();
 }
 
 DecisionTreeModel::~DecisionTreeModel() {
     model_.removeObserver(token_);
     NotificationCenter::local().removeObserver(namesObserver_);
+    NotificationCenter::local().removeObserver(keyNamesObserver_);
 }
 
 void DecisionTreeModel::rebuild() {

@@ -51,6 +51,7 @@ private:
     ConfigurationWindowModel& model_;
     ConfigurationWindowModel::ObserverToken token_;
     NotificationCenter::Token namesObserver_ = 0;
+    NotificationCenter::Token keyNamesObserver_ = 0;
     std::unique_ptr<DecisionTreeRows> rows_;
     DecisionPtr root_; // keeps the tree the rows point into alive
     mutable QHash<QString, std::shared_ptr<QTextDocument>> documents_;

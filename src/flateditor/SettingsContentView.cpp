@@ -28,6 +28,7 @@
 #include "flateditor/SymbolIcons.h"
 #include "model/Settings.h"
 #include "platform/base/Diagnostics.h"
+#include "platform/keys/KeyboardLayout.h"
 #include "platform/qt/FocusRing.h"
 #include "platform/qt/HeaderlessTreeView.h"
 #include "platform/qt/PeopleWordsQt.h"
@@ -192,12 +193,17 @@ SettingsContentView::SettingsContentView(QWidget* parent) : QWidget(parent) {
                                                              [self](const Notification&) {
                                                                  if (self) self->scheduleRender();
                                                              });
+    // The badges name keys as the keyboard layout does: it may change while the list shows.
+    keyNamesObserver_ = NotificationCenter::local().addObserver(std::string(keyNamesDidChange), [self](const Notification&) {
+        if (self) self->scheduleRender();
+    });
     render();
 }
 
 SettingsContentView::~SettingsContentView() {
     if (store_) store_->removeObserver(observer_);
     NotificationCenter::local().removeObserver(namesObserver_);
+    NotificationCenter::local().removeObserver(keyNamesObserver_);
 }
 
 void SettingsContentView::scheduleRender() {

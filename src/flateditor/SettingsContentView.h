@@ -95,6 +95,7 @@ private:
     std::shared_ptr<UserDefaults> store_;
     UserDefaults::ObserverToken observer_ = 0;
     NotificationCenter::Token namesObserver_ = 0;
+    NotificationCenter::Token keyNamesObserver_ = 0;
 };
 
 } // namespace tavlin::flateditor

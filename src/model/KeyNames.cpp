@@ -4,6 +4,7 @@
 
 #include "platform/base/Diagnostics.h"
 #include "platform/base/StableSort.h"
+#include "platform/desktop/NotificationCenter.h"
 #include "platform/keys/KeyboardLayout.h"
 #include "platform/text/PeopleWords.h"
 #include "platform/text/Unicode.h"
@@ -71,9 +72,33 @@ KeyNameTable::KeyNameTable(const KeyboardLayout* layout) : names_(fixedKeyNames(
     }
 }
 
-const KeyNameTable& KeyNameTable::shared() {
-    static const KeyNameTable table(currentKeyboardLayout().get());
+namespace {
+
+std::shared_ptr<const KeyboardLayout> keyNameLayout() { return KeyboardLayout::forKeyNames(currentKeyboardLayout()); }
+
+// The table of the names first used: the order of keys is made from it.
+const KeyNameTable& firstTable() {
+    static const KeyNameTable table(keyNameLayout().get());
     return table;
+}
+
+// Tables made since then, newest last. They are never freed: a name or list handed out stays valid.
+struct ReloadedTables {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<const KeyNameTable>> tables;
+    std::atomic<const KeyNameTable*> current = nullptr;
+};
+
+ReloadedTables& reloaded() {
+    static ReloadedTables value;
+    return value;
+}
+
+} // namespace
+
+const KeyNameTable& KeyNameTable::shared() {
+    if (const KeyNameTable* table = reloaded().current.load(std::memory_order_acquire)) return *table;
+    return firstTable();
 }
 
 std::optional<std::string> KeyNameTable::nameIfKnown(int keyCode) const {
@@ -167,13 +192,27 @@ std::vector<std::string> shownKeyNames(const std::vector<std::int64_t>& keyCodes
     return names;
 }
 
-bool keyCodeOrder(int a, int b) { return KeyNameTable::shared().keyCodeOrder(a, b); }
+bool reloadKeyNames() {
+    firstTable();
+    auto table = std::make_unique<const KeyNameTable>(keyNameLayout().get());
+    auto& value = reloaded();
+    {
+        std::lock_guard lock(value.mutex);
+        if (table->sameNames(KeyNameTable::shared())) return false;
+        value.current.store(table.get(), std::memory_order_release);
+        value.tables.push_back(std::move(table));
+    }
+    NotificationCenter::local().post(Notification{std::string(keyNamesDidChange), std::nullopt});
+    return true;
+}
 
-const std::vector<int>& sortedAvailableKeyCodes() { return KeyNameTable::shared().sortedAvailableKeyCodes(); }
+bool keyCodeOrder(int a, int b) { return firstTable().keyCodeOrder(a, b); }
+
+const std::vector<int>& sortedAvailableKeyCodes() { return firstTable().sortedAvailableKeyCodes(); }
 
 std::optional<std::size_t> sortedKeyCodeIndex(std::int64_t keyCode) {
     if (keyCode < 0 || keyCode > std::numeric_limits<int>::max()) return std::nullopt;
-    return KeyNameTable::shared().sortedIndex(static_cast<int>(keyCode));
+    return firstTable().sortedIndex(static_cast<int>(keyCode));
 }
 
 std::optional<std::size_t> indexOfKeyCode(int keyCode, const std::vector<int>& keyCodes) {

@@ -28,11 +28,12 @@ public:
     // Without a layout the table holds the fixed names only.
     explicit KeyNameTable(const KeyboardLayout* layout);
 
-    // Built once from the layout that is current on first use, and kept: a later layout change
-    // takes effect at the next launch.
+    // The names of the layout key names come from (KeyboardLayout::forKeyNames of the current
+    // one): built on first use, and again by reloadKeyNames.
     static const KeyNameTable& shared();
 
     std::optional<std::string> nameIfKnown(int keyCode) const;
+    bool sameNames(const KeyNameTable& other) const { return names_ == other.names_; }
     // Whether a orders before b: single-letter names first, alphabetically, then every other
     // key in the standard order.
     bool keyCodeOrder(int a, int b) const;
@@ -64,6 +65,10 @@ std::optional<std::string> keyNameIfKnown(std::int64_t keyCode);
 // "Num Lock", "Enter"), else keyName. Stored, matched and printed texts keep keyName.
 std::string shownKeyName(std::int64_t keyCode);
 std::vector<std::string> shownKeyNames(const std::vector<std::int64_t>& keyCodes);
+// Makes the shared names again from the current layout, once the desktop announced a changed
+// keyboard; when a name changed, posts keyNamesDidChange. The order of keys stays the one made
+// from the names first used: patterns and pickers sorted by it keep their places.
+bool reloadKeyNames();
 bool keyCodeOrder(int a, int b);
 const std::vector<int>& sortedAvailableKeyCodes();
 // The key's index in sortedAvailableKeyCodes(); nothing for a key that is not among them.

@@ -11,8 +11,10 @@
 #include <QtWidgets/QStackedWidget>
 
 #include "configwindow/ContentViewHarness.h"
+#include "model/KeyNames.h"
 #include "model/LaidOutText.h"
 #include "model/Settings.h"
+#include "platform/keys/KeyboardLayout.h"
 #include "platform/text/PeopleWords.h"
 #include "support/PaintRecorder.h"
 
@@ -177,6 +179,22 @@ TEST_F(TreeViewTest, ApplicationsReadByNameOnceTheEntriesAreReadWithThePathInThe
     click(rowAt({2}));
     std::unique_ptr<QMenu> menu(view_->makeContextMenu());
     EXPECT_EQ(menu->actions()[0]->text(), "• Application: UXTerm");
+}
+
+// Keys read as the keyboard layout names them, once it changed.
+TEST_F(TreeViewTest, KeysReadByTheLayoutOnceItChanges) {
+    struct UsAgain {
+        ~UsAgain() {
+            setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
+            reloadKeyNames();
+        }
+    } usAgain;
+    open(smallTreeText());
+    EXPECT_EQ(textAt({4}), "• Key: A");
+    setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "fr"}));
+    ASSERT_TRUE(reloadKeyNames());
+    EXPECT_EQ(textAt({4}), "• Key: Q");
+    EXPECT_EQ(textAt({4, 1}), "• Key: B");
 }
 
 TEST_F(TreeViewTest, ClicksSelectRightClicksDoNotAndBlankSpaceClears) {

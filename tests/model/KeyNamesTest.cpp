@@ -7,6 +7,7 @@
 #include "model/LeaderKey.h"
 #include "model/Pattern.h"
 #include "platform/base/Diagnostics.h"
+#include "platform/desktop/NotificationCenter.h"
 #include "platform/keys/KeyboardLayout.h"
 #include "platform/text/Unicode.h"
 
@@ -122,6 +123,46 @@ TEST(KeyNames, FrenchLayoutNamesAndOrder) {
     // Key 46 types a comma: it leaves the letters and is the first key after them.
     EXPECT_EQ(sorted[letterCount], 46);
     EXPECT_GT(positionOf(18, sorted), positionOf(13, sorted));
+}
+
+// The desktop announced another keyboard: names follow it, from its first Latin group, and what
+// shows them hears of it once; the order of keys stays the one first made.
+TEST(KeyNames, ReloadedNamesFollowTheLayoutAndKeepTheOrder) {
+    struct UsAgain {
+        ~UsAgain() {
+            setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
+            reloadKeyNames();
+        }
+    } usAgain;
+    const auto sortedBefore = sortedAvailableKeyCodes();
+    int posts = 0;
+    const auto token = NotificationCenter::local().addObserver(std::string(keyNamesDidChange),
+                                                               [&](const Notification&) { ++posts; });
+    const auto use = [](const std::string& layouts, std::uint32_t group) {
+        const auto layout = KeyboardLayout::fromNames({.layout = layouts}, group);
+        ASSERT_TRUE(layout) << layouts;
+        setCurrentKeyboardLayout(layout);
+    };
+
+    // The Russian group active: the names stay the US ones, and nothing is redrawn.
+    use("us,ru", 1);
+    EXPECT_FALSE(reloadKeyNames());
+    EXPECT_EQ(shownText(LeaderKey::press(HotKey::combo(17, carbon::control | carbon::option))), "Ctrl+Alt+T");
+    EXPECT_EQ(posts, 0);
+
+    use("fr", 0);
+    EXPECT_TRUE(reloadKeyNames());
+    EXPECT_EQ(keyName(12), "A"); // the key right of Tab types a
+    EXPECT_EQ(keyName(0), "Q");
+    EXPECT_EQ(Pattern::Kind(Pattern::Kind::key{{0, 46}}).description(), "Key: [\"Q\", \",\"]");
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(sortedAvailableKeyCodes(), sortedBefore);
+
+    setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
+    EXPECT_TRUE(reloadKeyNames());
+    EXPECT_EQ(keyName(12), "Q");
+    EXPECT_EQ(posts, 2);
+    NotificationCenter::local().removeObserver(token);
 }
 
 TEST(KeyNames, KeyCodeOrder) {

@@ -20,6 +20,8 @@
 #include "model/Settings.h"
 #include "platform/base/MainQueue.h"
 #include "platform/desktop/HelperApplication.h"
+#include "platform/desktop/NotificationCenter.h"
+#include "platform/keys/KeyboardLayout.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/QtText.h"
 
@@ -101,10 +103,17 @@ InputWindowContentView::InputWindowContentView(QWidget* parent) : QWidget(parent
 
     // The manager announces a change before it makes it, so the render waits for a later turn.
     observerToken_ = InputWindowManager::shared().addChangeObserver([this] { scheduleRebuild(); });
+    // The hint names keys as the keyboard layout does.
+    keyNamesObserver_ = NotificationCenter::local().addObserver(std::string(keyNamesDidChange), [this](const Notification&) {
+        if (chancesDivider_) scheduleRebuild();
+    });
     rebuild();
 }
 
-InputWindowContentView::~InputWindowContentView() { InputWindowManager::shared().removeChangeObserver(observerToken_); }
+InputWindowContentView::~InputWindowContentView() {
+    InputWindowManager::shared().removeChangeObserver(observerToken_);
+    NotificationCenter::local().removeObserver(keyNamesObserver_);
+}
 
 QSize InputWindowContentView::sizeHint() const { return chancesDivider_ ? QWidget::sizeHint() : QSize(0, 0); }
 

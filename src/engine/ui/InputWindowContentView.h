@@ -46,6 +46,7 @@ private:
     std::vector<QWidget*> rows_;
     QFrame* chancesDivider_ = nullptr;
     std::uint64_t observerToken_ = 0;
+    std::uint64_t keyNamesObserver_ = 0;
 };
 
 } // namespace tavlin

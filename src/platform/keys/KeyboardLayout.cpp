@@ -6,6 +6,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "platform/keys/VirtualKeyCodes.h"
+#include "platform/text/Unicode.h"
 
 namespace tavlin {
 namespace {
@@ -33,6 +34,24 @@ const char* spacingTextOfDeadKey(xkb_keysym_t sym) {
     case XKB_KEY_dead_iota: return "ͺ";
     default: return nullptr;
     }
+}
+
+// The keys of A to Z on a US keyboard.
+constexpr int letterKeys[] = {0, 11, 8, 2, 14, 3, 5, 4, 34, 38, 40, 37, 46, 45, 31, 35, 12, 15, 1, 17, 32, 9, 13, 7, 16, 6};
+
+// Whether the letter keys type letters of the Latin script: the letters they type are all
+// Latin, whatever punctuation sits among them (the French layout's M key types a comma).
+bool typesLatinLetters(const KeyboardLayout& layout) {
+    bool anyLetter = false;
+    for (const int key : letterKeys) {
+        const auto text = layout.displayText(key);
+        if (!text || text->empty()) continue;
+        const char32_t scalar = unicode::firstScalar(*text);
+        if (!unicode::isLetter(scalar)) continue;
+        if (!unicode::isLatinLetter(scalar)) return false;
+        anyLetter = true;
+    }
+    return anyLetter;
 }
 
 std::mutex& currentMutex() {
@@ -115,9 +134,6 @@ std::string KeyboardLayout::name() const {
 }
 
 std::shared_ptr<const KeyboardLayout> KeyboardLayout::asciiCapable(std::shared_ptr<const KeyboardLayout> layout) {
-    // The keys of A to Z on a US keyboard.
-    static constexpr int letterKeys[] = {0,  11, 8,  2,  14, 3, 5,  4,  34, 38, 40, 37, 46,
-                                         45, 31, 35, 12, 15, 1, 17, 32, 9,  13, 7,  16, 6};
     const auto typesAscii = [](const KeyboardLayout& layout) {
         for (const int key : letterKeys) {
             const auto text = layout.displayText(key);
@@ -131,6 +147,20 @@ std::shared_ptr<const KeyboardLayout> KeyboardLayout::asciiCapable(std::shared_p
         if (group == layout->impl_->group) continue;
         auto other = adopt(xkb_keymap_ref(keymap), group);
         if (other && typesAscii(*other)) return other;
+    }
+    return layout;
+}
+
+std::shared_ptr<const KeyboardLayout> KeyboardLayout::forKeyNames(std::shared_ptr<const KeyboardLayout> layout) {
+    if (!layout) return layout;
+    xkb_keymap* keymap = layout->impl_->keymap;
+    for (xkb_layout_index_t group = 0; group < xkb_keymap_num_layouts(keymap); ++group) {
+        if (group == layout->impl_->group) {
+            if (typesLatinLetters(*layout)) return layout;
+            continue;
+        }
+        auto other = adopt(xkb_keymap_ref(keymap), group);
+        if (other && typesLatinLetters(*other)) return other;
     }
     return layout;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct xkb_keymap;
 
@@ -44,6 +45,11 @@ public:
     // letter keys do, else the layout itself: where shortcut texts come from, as menus match them.
     static std::shared_ptr<const KeyboardLayout> asciiCapable(std::shared_ptr<const KeyboardLayout> layout);
 
+    // The first group of the layout's keymap whose letter keys type Latin letters, else the
+    // layout itself: where key names come from, as desktops name their shortcuts, whichever
+    // group is active (a keymap of non-Latin layouts only keeps its own letters).
+    static std::shared_ptr<const KeyboardLayout> forKeyNames(std::shared_ptr<const KeyboardLayout> layout);
+
 private:
     struct Impl;
     static std::shared_ptr<const KeyboardLayout> adopt(::xkb_keymap* keymap, std::uint32_t group);
@@ -61,5 +67,9 @@ std::shared_ptr<const KeyboardLayout> currentAsciiCapableKeyboardLayout();
 // Where the layout comes from when none has been set by the time it is first needed: the
 // desktop's layout, read then and not before. A source that gives nothing leaves the default.
 void setCurrentKeyboardLayoutSource(std::function<std::shared_ptr<const KeyboardLayout>()> source);
+
+// Posted on the local notification centre when key names were made anew from a changed layout:
+// what shows key names draws them again.
+inline constexpr std::string_view keyNamesDidChange = "local.tavlin.keyNamesDidChange";
 
 } // namespace tavlin

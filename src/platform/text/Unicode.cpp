@@ -7,6 +7,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
 namespace tavlin::unicode {
@@ -53,6 +54,12 @@ std::string fromUtf16(std::u16string_view text) {
 }
 
 bool isLetter(char32_t scalar) { return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0; }
+
+bool isLatinLetter(char32_t scalar) {
+    if (scalar < 0x80) return (scalar >= 'a' && scalar <= 'z') || (scalar >= 'A' && scalar <= 'Z');
+    UErrorCode status = U_ZERO_ERROR;
+    return isLetter(scalar) && uscript_getScript(static_cast<UChar32>(scalar), &status) == USCRIPT_LATIN && U_SUCCESS(status);
+}
 
 char32_t firstScalar(std::string_view text) {
     if (text.empty()) return 0;

@@ -15,6 +15,8 @@ std::string fromUtf16(std::u16string_view text);
 
 // Letters are the code points of the general categories L and M.
 bool isLetter(char32_t scalar);
+// A letter of the Latin script ("a", "é", "ß"; not "я" or "1").
+bool isLatinLetter(char32_t scalar);
 // The first Unicode scalar of the text, or 0 for an empty text.
 char32_t firstScalar(std::string_view text);
 // The number of user-perceived characters (extended grapheme clusters).

@@ -177,11 +177,18 @@ std::shared_ptr<const KeyboardLayout> X11InputSources::currentLayout() {
     const KeymapPtr keymap(fetchKeymap());
     const auto group = currentIndex();
     if (!keymap || !group) return nullptr;
+    // A new keymap with fewer groups leaves the server's locked group past its end (us,ru in
+    // Russian, then fr alone): keys type the group the keymap's rules bring it back to.
+    xkb_state* state = xkb_state_new(keymap.get());
+    if (!state) return nullptr;
+    xkb_state_update_mask(state, 0, 0, 0, 0, 0, static_cast<xkb_layout_index_t>(*group));
+    const xkb_layout_index_t effective = xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
+    xkb_state_unref(state);
     char* text = xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1);
     if (!text) return nullptr;
     const std::string keymapText(text);
     free(text);
-    return KeyboardLayout::fromKeymapText(keymapText, static_cast<std::uint32_t>(*group));
+    return KeyboardLayout::fromKeymapText(keymapText, static_cast<std::uint32_t>(effective));
 }
 
 bool X11InputSources::updateCurrentKeyboardLayout() {

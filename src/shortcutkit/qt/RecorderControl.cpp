@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "platform/keys/KeyboardLayout.h"
 #include "platform/qt/FieldWidth.h"
 #include "platform/qt/FocusRing.h"
 #include "platform/qt/PlainText.h"
@@ -111,10 +112,15 @@ RecorderControl::RecorderControl(Name name, OnChange change, QWidget* parent)
         const Name* changed = changedName(notification);
         if (changed && changed->rawValue == name_.rawValue) showStoredShortcut();
     });
+    // The shortcut is named in the keyboard layout, which may change while it shows.
+    keyNamesObserver_ = NotificationCenter::local().addObserver(std::string(keyNamesDidChange), [this](const Notification&) {
+        if (!recording_) showStoredShortcut();
+    });
 }
 
 RecorderControl::~RecorderControl() {
     NotificationCenter::local().removeObserver(observer_);
+    NotificationCenter::local().removeObserver(keyNamesObserver_);
     endRecording();
 }
 

@@ -79,6 +79,7 @@ private:
     QAction* clearAction_ = nullptr;
     QToolButton* clearButton_ = nullptr;
     NotificationCenter::Token observer_ = 0;
+    NotificationCenter::Token keyNamesObserver_ = 0;
     bool shownOnce_ = false;
     bool recording_ = false;
     bool paintingClearButton_ = false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "model/FlatKeysAndActionRow.h"
 #include "model/LeaderKey.h"
 #include "model/Settings.h"
+#include "platform/keys/KeyboardEvents.h"
 #include "platform/keys/VirtualKeyCodes.h"
 #include "support/RequiredEnvironment.h"
 
@@ -85,6 +87,19 @@ public:
 private:
     std::string previous_;
     bool changed_ = false;
+};
+
+// Locks a group of the server's keymap while it lives; the first group again at the end.
+class GroupLock {
+public:
+    explicit GroupLock(unsigned int group) : locked_(lockKeyboardGroup(group)) {}
+    ~GroupLock() { lockKeyboardGroup(0); }
+    GroupLock(const GroupLock&) = delete;
+    GroupLock& operator=(const GroupLock&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    bool locked_;
 };
 
 // Every "allowedKeyCodes" list of a configuration, in the order of the file.
@@ -206,6 +221,47 @@ TEST_F(AppHardeningTest, GeneratedKeyOrderFollowsTheServersLayout) {
     std::erase_if(lists, [](const auto& keys) { return keys != std::vector<int>{keyA} && keys != std::vector<int>{keyQ}; });
     // On this layout key 12 types A and key 0 types Q: A sorts first.
     EXPECT_EQ(lists, (std::vector<std::vector<int>>{{keyQ}, {keyA}}));
+}
+
+// Badges name keys as the first group that types Latin letters does, whichever group was
+// active at the start, and follow a new keyboard layout while the list shows: the key that
+// types a on a French keyboard reads A.
+TEST_F(AppHardeningTest, BadgesNameKeysByTheLatinLayoutAndFollowALayoutChange) {
+    LayoutChange usAndRussian("us,ru");
+    ASSERT_TRUE(usAndRussian.changed()) << "setxkbmap cannot set the US and Russian layouts (xkb-data is needed)";
+    GroupLock russian(1);
+    ASSERT_TRUE(russian.locked());
+    const auto row = [](LeaderKey leader, int key) {
+        return FlatKeysAndActionRow(Uuid::random(), true, FlatKeysAndActionRow::ApplicationScope::allBut({}), {key},
+                                    Action(Action::Kind::openURL{"https://example.org/" + std::to_string(key), std::nullopt}),
+                                    false, std::move(leader));
+    };
+    const auto super = LeaderKey::press(HotKey::singleModifier(HotKey::SingleTapModifier::command));
+    const auto controlAlt = LeaderKey::press(HotKey::combo(keyT, carbon::control | carbon::option));
+    std::optional<std::string> failure;
+    home_->withStores([&] { failure = settings::setFlatKeysAndActionRows({row(super, keyQ), row(controlAlt, keyJ)}); });
+    ASSERT_FALSE(failure) << *failure;
+    ASSERT_EQ(setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1), 0);
+    AppProcess accessibilityBus("/usr/libexec/at-spi-bus-launcher", {}, *home_, bus_->address());
+    ASSERT_TRUE(start());
+
+    std::vector<std::string> names;
+    const auto reads = [&](std::initializer_list<const char*> badges) {
+        return pollUntil(
+            [&] {
+                names = accessibleNames(bus_->address(), app_->pid());
+                return std::all_of(badges.begin(), badges.end(), [&](const std::string& badge) {
+                    return std::any_of(names.begin(), names.end(),
+                                       [&](const std::string& name) { return name.starts_with(badge + " "); });
+                });
+            },
+            20s);
+    };
+    ASSERT_TRUE(reads({"Ctrl+Alt+T J", "Super Q"})) << testing::PrintToString(names);
+
+    LayoutChange french("fr");
+    ASSERT_TRUE(french.changed());
+    EXPECT_TRUE(reads({"Ctrl+Alt+T J", "Super A"})) << testing::PrintToString(names);
 }
 
 // Without the helper the launcher asks for access itself, once: the grant is kept.

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -183,6 +184,15 @@ int noteRefusal(Display*, XErrorEvent* error) {
     return 0;
 }
 } // namespace
+
+bool lockKeyboardGroup(unsigned int group) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const bool locked = XkbLockGroup(display, XkbUseCoreKbd, group);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return locked;
+}
 
 bool tryKeyGrab(XDisplay* display, unsigned int xKeycode, unsigned int xModifiers, bool keep) {
     XSync(display, False);

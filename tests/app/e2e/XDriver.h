@@ -35,6 +35,10 @@ unsigned int xAltKey();
 // when `keep`; answers whether it got it, that is, whether no other client held it.
 bool tryKeyGrab(XDisplay* display, unsigned int xKeycode, unsigned int xModifiers, bool keep);
 
+// Locks a group of the server's keymap, as a layout switcher does; answers whether the server
+// took the request.
+bool lockKeyboardGroup(unsigned int group);
+
 class UserSeat {
 public:
     // Null-safe: `open()` answers nothing when $DISPLAY cannot be reached or lacks XTest.

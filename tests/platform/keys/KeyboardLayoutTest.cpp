@@ -113,6 +113,30 @@ TEST(KeyboardLayout, ReadsKeymapText) {
     EXPECT_FALSE(KeyboardLayout::fromKeymapText(text, 1));
 }
 
+// Key names come from the first group that types Latin letters, whichever group is active; a
+// keymap without one keeps the active group's letters.
+TEST(KeyboardLayout, KeyNamesComeFromTheFirstGroupThatTypesLatinLetters) {
+    struct Case {
+        const char* layouts;
+        std::uint32_t active;
+        int key;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"us,ru", 1, 0, "a"},  {"ru,us", 0, 0, "a"},  {"us,de", 1, 16, "y"},
+        {"de,us", 1, 16, "z"}, {"gr,fr", 0, 12, "a"}, // the French M key types a comma: its letters are still Latin
+        {"ru", 0, 0, "ф"},     {"ru,ua", 1, 1, "і"},  {"fr", 0, 0, "q"},
+    };
+    for (const auto& c : cases) {
+        const auto active = KeyboardLayout::fromNames({.layout = c.layouts}, c.active);
+        ASSERT_TRUE(active) << c.layouts;
+        const auto named = KeyboardLayout::forKeyNames(active);
+        ASSERT_TRUE(named) << c.layouts;
+        EXPECT_EQ(named->displayText(c.key), c.named) << c.layouts << " in group " << c.active;
+    }
+    EXPECT_FALSE(KeyboardLayout::forKeyNames(nullptr));
+}
+
 TEST(KeyboardLayout, CurrentLayoutIsTheOneLastSet) {
     const auto saved = currentKeyboardLayout();
     const auto fr = layout("fr");

@@ -64,6 +64,17 @@ TEST_F(X11InputSourcesTest, selectingAGroupMakesItCurrentAndKeyNamesFollowIt) {
     EXPECT_EQ(currentKeyboardLayout()->displayText(12), "q");
 }
 
+// A new keymap with fewer groups leaves the server's locked group past its end: the layout is
+// the group keys type, and the names of a changed layout come from it.
+TEST_F(X11InputSourcesTest, aLayoutSetWhileALaterGroupIsLockedIsTheOneKeysType) {
+    setLayouts("us,ru", ",");
+    ASSERT_TRUE(sources->selectGroup(1));
+    setKeymap({"-layout", "fr"});
+    const auto french = sources->currentLayout();
+    ASSERT_TRUE(french);
+    EXPECT_EQ(french->displayText(12), "a");
+}
+
 TEST_F(X11InputSourcesTest, unknownSourcesAreNotSelected) {
     setLayouts("us,fr", ",");
     EXPECT_FALSE(sources->select("de"));
