@@ -11,6 +11,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include "e2e/AppDriver.h"
@@ -179,6 +180,18 @@ bool ManagedDisplay::activeWindowFitsTheScreen() {
     XFree(data);
     return x - extents[0] >= 0 && y - extents[2] >= 0 && x + window.width + extents[1] <= root.width &&
            y + window.height + extents[3] <= root.height;
+}
+
+bool ManagedDisplay::activeWindowMinimumFitsTheScreen() {
+    Display* d = display_;
+    const auto active = activeWindow();
+    XWindowAttributes root{};
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!active || *active == None || !XGetWindowAttributes(d, DefaultRootWindow(d), &root) ||
+        !XGetWMNormalHints(d, *active, &hints, &supplied))
+        return false;
+    return !(hints.flags & PMinSize) || (hints.min_width <= root.width && hints.min_height <= root.height);
 }
 
 } // namespace tavlin::e2e

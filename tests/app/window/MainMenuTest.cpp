@@ -358,7 +358,7 @@ TEST_F(MainMenuTest, ContentIsReplacedInOneCallAndKeepsTheContentSize) {
     window().setContent(replacement);
     EXPECT_TRUE(location.isNull()) << "the old content is deleted";
     EXPECT_EQ(window().content(), replacement);
-    EXPECT_EQ(window().centralWidget()->minimumSize(), QSize(639, 497));
+    EXPECT_EQ(window().centralWidget()->minimumSizeHint(), QSize(639, 497));
     EXPECT_EQ(window().centralWidget()->sizeHint(), QSize(720, 500));
     window().show();
     EXPECT_GE(window().centralWidget()->width(), 639);
