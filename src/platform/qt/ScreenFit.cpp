@@ -43,8 +43,7 @@ public:
             // The window manager's own frame is known once the window is on screen.
             if (!framed_ && window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull()) fit();
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -61,13 +60,18 @@ private:
         const QRect available = screen->availableGeometry();
         const QSize room = available.size().shrunkBy(frame);
 
-        // What the window asks for of itself, before any cap of ours.
-        if (!ownMinimum_) ownMinimum_ = window_->minimumSize();
+        // What the window asks for of itself, before any cap of ours. One that fits keeps its
+        // minimum as it was, so the layout goes on setting it as the content changes.
+        const QSize own = cappedFrom_ ? *cappedFrom_ : window_->minimumSize();
         const QSize natural =
-            (window_->layout() ? window_->layout()->totalMinimumSize() : window_->minimumSizeHint()).expandedTo(*ownMinimum_);
-        const QSize capped = natural.boundedTo(room);
-        // Uncapped, the layout keeps the minimum as the content changes.
-        window_->setMinimumSize(capped == natural ? *ownMinimum_ : capped);
+            (window_->layout() ? window_->layout()->totalMinimumSize() : window_->minimumSizeHint()).expandedTo(own);
+        if (room.expandedTo(natural) == room) {
+            if (cappedFrom_) window_->setMinimumSize(*cappedFrom_);
+            cappedFrom_.reset();
+        } else {
+            if (!cappedFrom_) cappedFrom_ = window_->minimumSize();
+            window_->setMinimumSize(natural.boundedTo(room));
+        }
         const QSize size = window_->size().boundedTo(room).expandedTo(window_->minimumSize());
         if (size != window_->size()) window_->resize(size);
 
@@ -80,14 +84,17 @@ private:
         if (!centre && !positioned) return;
         QRect placed(window_->frameGeometry().topLeft(), size.grownBy(frame));
         if (centre) placed.moveCenter(available.center());
-        const int x = std::clamp(placed.x(), available.left(), std::max(available.left(), available.right() + 1 - placed.width()));
-        const int y = std::clamp(placed.y(), available.top(), std::max(available.top(), available.bottom() + 1 - placed.height()));
+        const int x = std::clamp(placed.x(), available.left(),
+                                 std::max(available.left(), available.right() + 1 - placed.width()));
+        const int y = std::clamp(placed.y(), available.top(),
+                                 std::max(available.top(), available.bottom() + 1 - placed.height()));
         if (centre || QPoint(x, y) != window_->frameGeometry().topLeft()) window_->move(x, y);
     }
 
     QWidget* window_;
     FirstPlacement placement_;
-    std::optional<QSize> ownMinimum_;
+    // The minimum the window had before we capped it.
+    std::optional<QSize> cappedFrom_;
     bool framed_ = false;
     bool placed_ = false;
 };
