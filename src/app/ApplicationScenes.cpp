@@ -43,8 +43,7 @@ public:
     }
 };
 
-} // namespace
-
+// The width a window manager's title bar needs to show the window's title whole.
 int titleBarWidth(const QWidget& window) {
     // Window managers write titles in bold beside their buttons (menu, minimise, maximise, close).
     QFont bold = window.font();
@@ -52,6 +51,8 @@ int titleBarWidth(const QWidget& window) {
     const QFontMetrics metrics(bold);
     return metrics.horizontalAdvance(window.windowTitle()) + 8 * metrics.height();
 }
+
+} // namespace
 
 ApplicationScenes::ApplicationScenes(std::function<void()> quit) {
     commands_.showAbout = [this] { showAbout(); };

@@ -12,12 +12,8 @@
 #include "platform/files/UserDefaults.h"
 
 class QMessageBox;
-class QWidget;
 
 namespace tavlin::app {
-
-// The width a window manager's title bar needs to show the window's title whole.
-int titleBarWidth(const QWidget& window);
 
 // The application's windows and its main-menu commands: the configuration window, whose bar is
 // the main menu, the Settings window and the About box. Main thread only.
