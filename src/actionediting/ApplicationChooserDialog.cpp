@@ -17,6 +17,7 @@
 #include "actionediting/ApplicationInfo.h"
 #include "actionediting/core/TypeAhead.h"
 #include "platform/qt/PlainText.h"
+#include "platform/qt/ScreenFit.h"
 
 namespace tavlin {
 namespace {
@@ -60,6 +61,7 @@ ApplicationChooserDialog::ApplicationChooserDialog(const std::vector<xdg::Applic
                                                    QWidget* parent)
     : QDialog(parent), otherChooser_(std::move(other)) {
     setWindowTitle(QStringLiteral("Choose Application"));
+    qt::keepOnScreen(this);
     setAccessibleName(QStringLiteral("Choose Application"));
     for (const auto& entry : entries) {
         if (!entry.listed) continue;

@@ -3,6 +3,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -40,6 +42,15 @@ public:
         return true;
     }
 };
+
+// The width a window manager's title bar needs to show the window's title whole.
+int titleBarWidth(const QWidget& window) {
+    // Window managers write titles in bold beside their buttons (menu, minimise, maximise, close).
+    QFont bold = window.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(window.windowTitle()) + 8 * metrics.height();
+}
 
 } // namespace
 
@@ -98,6 +109,12 @@ void ApplicationScenes::showAbout() {
         if (const auto version = DeviceInfo::appVersion())
             aboutBox_->setInformativeText(QStringLiteral("Version ") + QString::fromStdString(*version));
         if (QAbstractButton* ok = aboutBox_->button(QMessageBox::Ok)) ok->setAccessibleName(ok->text());
+        // The box sizes itself to its text; its title needs room in the frame as well. The
+        // buttons' row spans the box.
+        if (auto* buttons = aboutBox_->findChild<QDialogButtonBox*>()) {
+            const QMargins margins = aboutBox_->layout()->contentsMargins();
+            buttons->setMinimumWidth(titleBarWidth(*aboutBox_) - margins.left() - margins.right());
+        }
     }
     activateAndOrderFront(aboutBox_.get());
 }

@@ -2,13 +2,13 @@
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeySequence>
-#include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include "app/WindowOperations.h"
 #include "platform/qt/PlainText.h"
+#include "platform/qt/ScreenFit.h"
 
 namespace tavlin::app {
 namespace {
@@ -47,11 +47,13 @@ ConfigurationWindow::ConfigurationWindow(const MainMenuCommands& commands) {
     setAttribute(Qt::WA_QuitOnClose, false);
     nodeEditMenu_ = std::make_unique<NodeEditMenu>(*fillMainMenu(*menuBar(), commands));
     frame_ = new ContentFrame();
-    setCentralWidget(frame_);
+    // On a small or strongly scaled screen the content scrolls inside a window that fits.
+    setCentralWidget(new qt::ScreenFitScrollArea(frame_));
     setContent(locationLabel());
     // Not Escape: one typed just after a session ends would close the window.
     closeOnKeys(this, {QKeySequence(Qt::CTRL | Qt::Key_W)});
     resize(sizeHint());
+    qt::keepOnScreen(this, qt::FirstPlacement::centred);
 }
 
 ConfigurationWindow::~ConfigurationWindow() = default;
@@ -78,11 +80,6 @@ void ConfigurationWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ConfigurationWindow::showEvent(QShowEvent* event) {
-    // Centred on its screen the first time, before the window system maps it.
-    if (!placed_ && !event->spontaneous()) {
-        placed_ = true;
-        if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
-    }
     placeNodeEditMenu();
     QMainWindow::showEvent(event);
 }

@@ -59,7 +59,6 @@ private:
     std::unique_ptr<NodeEditMenu> nodeEditMenu_;
     LoadedConfiguration configuration_;
     ShouldClose shouldClose_;
-    bool placed_ = false;
 };
 
 } // namespace tavlin::app

@@ -3,6 +3,7 @@
 #include <QtCore/QUrl>
 
 #include "app/DeviceInfo.h"
+#include "platform/desktop/Alerts.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/text/Utf8.h"
 
@@ -44,7 +45,13 @@ std::string supportMailURL(std::string_view address) {
 void openSupportMail(std::string_view address, std::string_view homePage) {
     const std::string mail = supportMailURL(address);
     const bool valid = QUrl(QString::fromStdString(mail), QUrl::StrictMode).isValid();
-    Workspace::shared().openURL(valid ? mail : std::string(homePage), nullptr);
+    // Without a mail program xdg-open fails, and only its own output would say so: the user
+    // learns where to write by hand.
+    Workspace::shared().openURL(
+        valid ? mail : std::string(homePage), [to = std::string(address)](std::optional<std::string> error) {
+            if (error)
+                showAlert("Failed to open the support mail", "No program could write the mail. Please write to " + to + ".");
+        });
 }
 
 } // namespace tavlin

@@ -19,6 +19,7 @@ std::optional<std::string> percentEncodedForQuery(std::string_view text);
 std::string supportMailURL(std::string_view address = supportAddress);
 
 // The "Support" command: opens the mail link, or the home page when the link is no valid URL.
+// When nothing opens it, an alert names the address.
 void openSupportMail(std::string_view address = supportAddress, std::string_view homePage = homePageURL);
 
 } // namespace tavlin

@@ -17,6 +17,7 @@
 #include "model/Settings.h"
 #include "platform/qt/FocusRing.h"
 #include "platform/qt/PlainText.h"
+#include "platform/qt/ScreenFit.h"
 
 namespace tavlin::flateditor {
 namespace {
@@ -49,6 +50,7 @@ DisabledApplicationsView::DisabledApplicationsView(std::vector<std::string> disa
                                                    QWidget* parent)
     : QDialog(parent), state_(std::move(disabledApplications)) {
     setWindowTitle(QStringLiteral("Disable in these applications"));
+    qt::keepOnScreen(this);
     setAccessibleName(QStringLiteral("Disable in these applications"));
     auto* layout = new QVBoxLayout(this);
 

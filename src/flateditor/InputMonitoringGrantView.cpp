@@ -4,12 +4,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "flateditor/ListenEventAccess.h"
 #include "platform/qt/PeopleWordsQt.h"
+#include "platform/qt/ScreenFit.h"
 
 namespace tavlin::flateditor {
 namespace {
@@ -29,7 +31,19 @@ InputMonitoringGrantView::InputMonitoringGrantView(QWidget* parent) : QDialog(pa
     setAccessibleName(windowTitle());
     setFixedWidth(371);
     setMinimumHeight(471);
-    auto* layout = new QVBoxLayout(this);
+    qt::keepOnScreen(this);
+    // The text scrolls on a short screen; Done stays in view below it.
+    auto* outer = new QVBoxLayout(this);
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* text = new QWidget(scroller);
+    scroller->setWidget(text);
+    outer->addWidget(scroller, 1);
+    auto* layout = new QVBoxLayout(text);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(17);
     const auto& paragraphs = words::inputMonitoringParagraphs;
     layout->addWidget(paragraph(this, words::qt(paragraphs[0])));
@@ -45,7 +59,7 @@ InputMonitoringGrantView::InputMonitoringGrantView(QWidget* parent) : QDialog(pa
     doneButton_->setAutoDefault(false);
     doneButton_->setAccessibleName(doneButton_->text());
     bottom->addWidget(doneButton_);
-    layout->addLayout(bottom);
+    outer->addLayout(bottom);
 
     connect(grantButton_, &QPushButton::clicked, this, &InputMonitoringGrantView::grantAccess);
     connect(doneButton_, &QPushButton::clicked, this, &QDialog::accept);

@@ -56,7 +56,8 @@ std::array<double, 9> PreferencesContentView::intervals() {
 PreferencesContentView::PreferencesContentView(QWidget* parent) : QScrollArea(parent) {
     setAccessibleName(QStringLiteral("Settings"));
     setFocusPolicy(Qt::NoFocus);
-    setMinimumSize(426, 400);
+    // The height is a hint, not a bound: on a short screen the window is capped and this scrolls.
+    setMinimumWidth(426);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
@@ -145,8 +146,10 @@ PreferencesContentView::PreferencesContentView(QWidget* parent) : QScrollArea(pa
 QSize PreferencesContentView::sizeHint() const {
     if (!widget()) return QScrollArea::sizeHint();
     const int frame = 2 * frameWidth();
-    return (widget()->sizeHint() + QSize(frame, frame)).expandedTo(minimumSize());
+    return (widget()->sizeHint() + QSize(frame, frame)).expandedTo(minimumSizeHint());
 }
+
+QSize PreferencesContentView::minimumSizeHint() const { return {426, 400}; }
 
 void PreferencesContentView::reload() {
     const double interval = settings::maximumSingleModifierPressAndReleaseInterval();

@@ -38,6 +38,7 @@ public:
     // The whole content, not a scroll area's bounded guess: the window opens at this size and
     // scrolls only on a screen too small for it.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     QComboBox* intervalPicker() const { return intervalPicker_; }
     qt::LocaleDoubleField* hintField() const { return hintField_; }

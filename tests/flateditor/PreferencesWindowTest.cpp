@@ -119,7 +119,7 @@ TEST_F(PreferencesWindowTest, OneWindowOfFiveGroupsWithNamesOnEveryControl) {
     auto& view = open();
     EXPECT_EQ(window_->windowTitle(), "tavlin Settings");
     EXPECT_GE(view.minimumWidth(), 426);
-    EXPECT_GE(view.minimumHeight(), 400);
+    EXPECT_GE(view.minimumSizeHint().height(), 400);
     std::vector<QString> titles;
     for (auto* box : view.widget()->findChildren<QGroupBox*>()) titles.push_back(box->title());
     EXPECT_EQ(titles, (std::vector<QString>{"Leader Key", "Leader Key Indicator", "Hint", "App", "Helper"}));

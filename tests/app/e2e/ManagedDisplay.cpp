@@ -193,4 +193,16 @@ bool ManagedDisplay::activeWindowFitsTheScreen() {
            y + window.height + extents[3] <= root.height;
 }
 
+bool ManagedDisplay::activeWindowMinimumFitsTheScreen() {
+    Display* d = display_;
+    const auto active = activeWindow();
+    XWindowAttributes root{};
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!active || *active == None || !XGetWindowAttributes(d, DefaultRootWindow(d), &root) ||
+        !XGetWMNormalHints(d, *active, &hints, &supplied))
+        return false;
+    return !(hints.flags & PMinSize) || (hints.min_width <= root.width && hints.min_height <= root.height);
+}
+
 } // namespace tavlin::e2e

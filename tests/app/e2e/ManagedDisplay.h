@@ -54,6 +54,8 @@ public:
     // included, lies on the screen.
     std::string activeWindowName();
     bool activeWindowFitsTheScreen();
+    // Whether the active window asks the window manager for no more than the screen.
+    bool activeWindowMinimumFitsTheScreen();
 
 private:
     ManagedDisplay() = default;

@@ -117,6 +117,32 @@ TEST_F(WindowManagerTest, SettingsOpensWhollyOnAScaledScreen) {
     EXPECT_TRUE(pollUntil([&] { return display->activeWindowFitsTheScreen(); }, 5s));
 }
 
+// At twice the scale a 1280×720 screen is 640×360: the configuration window and Settings both
+// ask for less than that and open with their frames on it, their content scrolling inside.
+TEST_F(WindowManagerTest, WindowsFitAScreenAtTwiceTheScale) {
+    const auto display = ManagedDisplay::start(*home_, "1280x720");
+    ASSERT_TRUE(display) << "cannot start Xvfb with openbox";
+    home_->writeConfiguration(R"({"hotKeys": [], "decision": {"actions": [], "chances": []}})");
+    const DisplayForChildren children(display->name());
+    ::setenv("QT_SCALE_FACTOR", "2", 1);
+    app_.emplace(TAVLIN_EXECUTABLE, std::vector<std::string>{}, *home_, bus_->address());
+    ::unsetenv("QT_SCALE_FACTOR");
+    ASSERT_TRUE(app_->waitUntilReady()) << app_->outputTail();
+    ASSERT_TRUE(pollUntil([&] { return display->activeProcess() == app_->pid(); }, 10s)) << "the window was never active";
+    ASSERT_EQ(display->activeWindowName(), "Configuration");
+    EXPECT_TRUE(display->activeWindowMinimumFitsTheScreen());
+    EXPECT_TRUE(pollUntil([&] { return display->activeWindowFitsTheScreen(); }, 5s)) << "Configuration";
+
+    constexpr int keyComma = 43;
+    display->press(xControlKey());
+    display->press(xKey(keyComma));
+    display->release(xKey(keyComma));
+    display->release(xControlKey());
+    ASSERT_TRUE(pollUntil([&] { return display->activeWindowName() == "tavlin Settings"; }, 10s)) << app_->outputTail();
+    EXPECT_TRUE(display->activeWindowMinimumFitsTheScreen());
+    EXPECT_TRUE(pollUntil([&] { return display->activeWindowFitsTheScreen(); }, 5s)) << "Settings";
+}
+
 // In a program on the disabled list the leader keys are that program's keys; in any other they
 // open a session.
 TEST_F(WindowManagerTest, LeaderKeysReachAListedProgramAndWorkInAnother) {

@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -252,6 +253,14 @@ TEST_F(MainMenuTest, AboutShowsTheNameAndVersionInOneBox) {
     EXPECT_EQ(box->windowTitle(), "About tavlin");
     EXPECT_EQ(box->text(), "tavlin");
     EXPECT_EQ(box->informativeText(), "Version 1.2 (34)");
+    // The window manager's title bar shows the title whole, in bold beside its icon and four
+    // buttons, each a line wide; the box holds its content at its own hinted width.
+    QFont bold = box->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    EXPECT_GE(box->width(), metrics.horizontalAdvance(box->windowTitle()) + 5 * metrics.height());
+    EXPECT_GE(box->width(), box->layout()->sizeHint().width());
+    EXPECT_GE(box->height(), box->layout()->minimumSize().height());
     item(bar(), "tavlin", "About tavlin")->trigger();
     EXPECT_EQ(scenes->aboutBox(), box);
 }
@@ -358,7 +367,7 @@ TEST_F(MainMenuTest, ContentIsReplacedInOneCallAndKeepsTheContentSize) {
     window().setContent(replacement);
     EXPECT_TRUE(location.isNull()) << "the old content is deleted";
     EXPECT_EQ(window().content(), replacement);
-    EXPECT_EQ(window().centralWidget()->minimumSize(), QSize(639, 497));
+    EXPECT_EQ(window().centralWidget()->minimumSizeHint(), QSize(639, 497));
     EXPECT_EQ(window().centralWidget()->sizeHint(), QSize(720, 500));
     window().show();
     EXPECT_GE(window().centralWidget()->width(), 639);

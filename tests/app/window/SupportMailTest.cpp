@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <QtCore/QUrl>
+#include <QtTest/QTest>
 
 #include "app/SupportMail.h"
 #include "app/window/DeviceFacts.h"
 #include "engine/EngineHarness.h"
 #include "platform/base/Diagnostics.h"
+#include "platform/dbus/QtMainQueue.h"
+#include "platform/linux/XdgWorkspace.h"
+#include "support/QtTestApplication.h"
 
 namespace tavlin::test {
 namespace {
@@ -87,6 +94,51 @@ TEST_F(SupportCommandTest, OpensTheMailOrTheHomePageWhenTheLinkBreaks) {
         openSupportMail(broken, "https://example.org/");
         EXPECT_EQ(workspace.openedURLs, std::vector<std::string>{"https://example.org/"}) << broken;
     }
+}
+
+// The real workspace with a stand-in xdg-open on the PATH that ends with a given status, as
+// the real one does without a mail program (3) or when the program it found fails (4).
+TEST_F(SupportMailTest, WhenNothingOpensTheMailAnAlertNamesTheAddress) {
+    offscreenApplication();
+    // Counts the answers the real workspace gives.
+    struct Workspace final : xdg::XdgWorkspace {
+        using XdgWorkspace::XdgWorkspace;
+        void openURL(const std::string& url, Completion completion) override {
+            XdgWorkspace::openURL(url, [this, completion](std::optional<std::string> error) {
+                ++answers;
+                if (completion) completion(std::move(error));
+            });
+        }
+        int answers = 0;
+    };
+    QtMainQueue queue;
+    Workspace workspace(queue);
+    tavlin::Workspace::setShared(&workspace);
+    std::vector<std::pair<std::string, std::string>> alerts;
+    const AlertPresenter previous = setAlertPresenter(
+        [&](const std::string& message, const std::string& informative) { alerts.emplace_back(message, informative); });
+    const auto bin = root_ / "bin";
+    std::filesystem::create_directories(bin);
+    SavedEnvironment path({"PATH"});
+    ::setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+
+    for (const int status : {3, 4, 0}) {
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit " << status << "\n";
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        alerts.clear();
+        const int before = workspace.answers;
+        openSupportMail("help@example.org", "https://example.org/");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.answers > before; }, 20000)) << status;
+        if (status == 0) {
+            EXPECT_TRUE(alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u) << status;
+        EXPECT_EQ(alerts[0].first, "Failed to open the support mail");
+        EXPECT_EQ(alerts[0].second, "No program could write the mail. Please write to help@example.org.");
+    }
+    setAlertPresenter(previous);
+    tavlin::Workspace::setShared(nullptr);
 }
 
 } // namespace
