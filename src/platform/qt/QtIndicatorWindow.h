@@ -12,9 +12,10 @@ class QScreen;
 
 namespace tavlin::qt {
 
-// The leader-key indicator: a white text on a blue pill in the top-left corner of the primary
-// screen, above everything, never focused, letting clicks through. It turns invisible while the
-// pointer is over it, so it never hides what lies beneath.
+// The leader-key indicator: a white text on a blue pill in the top-left corner of the main screen
+// (the one the user works on), above everything, never focused, letting clicks through. It turns
+// invisible while the pointer is over it, so it never hides what lies beneath. Without a
+// compositing manager its clear corners would show black: it is then cut to the pill's shape.
 class QtIndicatorWindow final : public QWidget, public IndicatorWindow {
 public:
     // `heightPercent` answers the stored height as a percentage of the screen's (0: follow
@@ -26,6 +27,8 @@ public:
 
     const QString& text() const { return text_; }
     bool hovering() const { return hovering_; }
+    // Whether it is cut to the pill's shape, because no compositing manager ran when it was shown.
+    bool shaped() const { return shaped_; }
 
     // The pill's height for a screen (null: none) and a stored percentage. A screen without a
     // top panel, or one too thin to hold a readable text, gets the height used without a screen.
@@ -36,11 +39,14 @@ protected:
 
 private:
     void updateHovering();
+    void updateShape();
+    QRectF pillRect() const;
 
     std::function<double()> heightPercent_;
     QString text_;
     double height_ = 20;
     bool hovering_ = false;
+    bool shaped_ = false;
     QTimer hoverPoll_;
 };
 

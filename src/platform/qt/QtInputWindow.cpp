@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include <QtGui/QAccessible>
-#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QAccessibleWidget>
@@ -15,6 +15,7 @@
 
 #include "platform/base/Diagnostics.h"
 #include "platform/keys/VirtualKeyCodes.h"
+#include "platform/qt/FloatingWindowSurroundings.h"
 
 namespace tavlin::qt {
 
@@ -97,6 +98,9 @@ void QtInputWindow::makeKeyAndOrderFront() {
         return;
     }
     fitHeightToContent();
+    // A compositing manager may have come or gone since the last session.
+    shaped_ = !compositingManagerRuns();
+    updateShape();
     show();
     raise();
     key_ = true;
@@ -194,6 +198,28 @@ void QtInputWindow::mouseMoveEvent(QMouseEvent* event) {
     if (dragOffset_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *dragOffset_);
 }
 
+void QtInputWindow::paintEvent(QPaintEvent*) {
+    if (!shaped_) return;
+    // Beneath the content's rounded background: its soft corners would blend towards black.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+}
+
+void QtInputWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateShape();
+}
+
+bool QtInputWindow::showsNothing() const { return !content_ || content_->sizeHint().isEmpty(); }
+
+void QtInputWindow::updateShape() {
+    if (!shaped_) {
+        clearMask();
+        return;
+    }
+    setMask(showsNothing() ? nothingShown() : roundedRegion(rect(), cornerRadius));
+}
+
 bool QtInputWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LayoutRequest) fitHeightToContent();
@@ -226,7 +252,7 @@ Rect QtInputWindow::frameOfGeometry(const QRect& geometry) {
 // to hold the keyboard): such a frame is not a position worth keeping.
 Rect QtInputWindow::frame() const {
     Rect frame = frameOfGeometry(geometry());
-    if (!content_ || content_->sizeHint().isEmpty()) {
+    if (showsNothing()) {
         frame.y += frame.height;
         frame.width = 0;
         frame.height = 0;
@@ -246,13 +272,11 @@ void QtInputWindow::setFrameTopLeftPoint(const Point& point) {
     move(static_cast<int>(point.x), baseline() - static_cast<int>(point.y));
 }
 
-// Centred across, a little above the middle, on the screen under the pointer.
 void QtInputWindow::center() {
     // Content that changed since the last layout pass decides the size that is centred.
     layout()->activate();
     fitHeightToContent();
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = this->screen() ? this->screen() : primaryScreen();
+    QScreen* screen = mainScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const int x = area.x() + (area.width() - width()) / 2;

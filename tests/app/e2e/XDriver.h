@@ -35,6 +35,17 @@ unsigned int xAltKey();
 // when `keep`; answers whether it got it, that is, whether no other client held it.
 bool tryKeyGrab(XDisplay* display, unsigned int xKeycode, unsigned int xModifiers, bool keep);
 
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
+};
+
+// The application's input window and leader-key indicator on `display`, when they are mapped
+// (the input window only with more than one pixel of height: it shrinks to one while it shows
+// nothing).
+std::optional<WindowGeometry> shownInputWindowOn(XDisplay* display, pid_t pid);
+std::optional<WindowGeometry> shownIndicatorWindowOn(XDisplay* display, pid_t pid);
+
 class UserSeat {
 public:
     // Null-safe: `open()` answers nothing when $DISPLAY cannot be reached or lacks XTest.
@@ -133,9 +144,7 @@ public:
 
     // The application's input window: mapped, override-redirect, of the process `pid`, with
     // more than one pixel of height (it shrinks to one while it shows nothing).
-    struct Geometry {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
+    using Geometry = WindowGeometry;
     std::optional<Geometry> shownInputWindow(pid_t pid);
     // The application's leader-key indicator when it is mapped.
     std::optional<Geometry> shownIndicatorWindow(pid_t pid);
