@@ -27,8 +27,6 @@ public:
 
     const QString& text() const { return text_; }
     bool hovering() const { return hovering_; }
-    // Whether it is cut to the pill's shape, because no compositing manager ran when it was shown.
-    bool shaped() const { return shaped_; }
 
     // The pill's height for a screen (null: none) and a stored percentage. A screen without a
     // top panel, or one too thin to hold a readable text, gets the height used without a screen.

@@ -71,6 +71,8 @@ QtInputWindow::QtInputWindow()
     grabRetry_.setInterval(grabRetryMilliseconds);
     connect(&grabRetry_, &QTimer::timeout, this, [this] { tryGrab(); });
     resize(365, 1);
+    shaped_ = !compositingManagerRuns();
+    updateShape();
     if (qApp) qApp->installEventFilter(this);
 }
 
@@ -98,14 +100,17 @@ void QtInputWindow::makeKeyAndOrderFront() {
         return;
     }
     fitHeightToContent();
-    // A compositing manager may have come or gone since the last session.
-    shaped_ = !compositingManagerRuns();
-    updateShape();
     show();
     raise();
     key_ = true;
     grabAttempts_ = 0;
     tryGrab();
+    // Asked once the keyboard is taken, so no key waits for it; until then the shape is the last
+    // session's. A compositing manager may have come or gone since.
+    if (const bool shaped = !compositingManagerRuns(); shaped != shaped_) {
+        shaped_ = shaped;
+        updateShape();
+    }
     if (delegate_) delegate_->inputWindowDidBecomeKey();
 }
 

@@ -46,8 +46,6 @@ public:
     void pointerPressedAt(const QPoint& globalPosition);
     // Whether the keyboard grab is held now (false without X11).
     bool holdsKeyboard() const;
-    // Whether it is cut to its outline, because no compositing manager ran when it was made key.
-    bool shaped() const { return shaped_; }
 
     // Between the screen frames of the program and Qt's global geometry.
     static QRect geometryOfFrame(const Rect& frame);

@@ -37,7 +37,6 @@ bool tryKeyGrab(XDisplay* display, unsigned int xKeycode, unsigned int xModifier
 
 struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
 };
 
 // The application's input window and leader-key indicator on `display`, when they are mapped
@@ -142,9 +141,9 @@ public:
     int screenWidth() const;
     int screenHeight() const;
 
+    using Geometry = WindowGeometry;
     // The application's input window: mapped, override-redirect, of the process `pid`, with
     // more than one pixel of height (it shrinks to one while it shows nothing).
-    using Geometry = WindowGeometry;
     std::optional<Geometry> shownInputWindow(pid_t pid);
     // The application's leader-key indicator when it is mapped.
     std::optional<Geometry> shownIndicatorWindow(pid_t pid);
