@@ -1,5 +1,7 @@
 #include "platform/qt/FloatingWindowSurroundings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -7,8 +9,6 @@
 
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QPainterPath>
-#include <QtGui/QPolygon>
 #include <QtGui/QScreen>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -119,10 +119,21 @@ bool compositingManagerRuns() {
     return owner && owner->owner != XCB_NONE;
 }
 
+// Row by row, each pixel kept when its middle lies inside the corner's circle; a polygon would
+// leave stray pixels where it rounds its points.
 QRegion roundedRegion(const QRect& rect, double radius) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect), radius, radius);
-    return QRegion(path.toFillPolygon().toPolygon());
+    radius = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2.0);
+    const int cornerRows = int(std::ceil(radius));
+    QRegion region(rect.adjusted(0, cornerRows, 0, -cornerRows));
+    for (int row = 0; row < cornerRows; ++row) {
+        const double fromCentre = radius - (row + 0.5);
+        const int inset = int(std::lround(radius - std::sqrt(std::max(0.0, radius * radius - fromCentre * fromCentre))));
+        const int width = rect.width() - 2 * inset;
+        if (width <= 0) continue;
+        region += QRect(rect.left() + inset, rect.top() + row, width, 1);
+        region += QRect(rect.left() + inset, rect.bottom() - row, width, 1);
+    }
+    return region;
 }
 
 QRegion nothingShown() { return QRegion(-1, -1, 1, 1); }
