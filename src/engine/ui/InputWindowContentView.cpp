@@ -23,13 +23,14 @@
 #include "platform/desktop/NotificationCenter.h"
 #include "platform/keys/KeyboardLayout.h"
 #include "platform/qt/PlainText.h"
+#include "platform/qt/QtInputWindow.h"
 #include "platform/qt/QtText.h"
 
 namespace tavlin {
 namespace {
 
 constexpr int minimumContentWidth = 365;
-constexpr qreal cornerRadius = 10;
+constexpr qreal cornerRadius = qt::QtInputWindow::cornerRadius;
 // Chances used more often than this are dimmed: the user knows them by heart.
 constexpr std::int64_t wellKnownUsageCount = 71;
 constexpr qreal wellKnownOpacity = 0.6;

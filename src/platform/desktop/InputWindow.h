@@ -47,12 +47,15 @@ public:
     virtual Rect frame() const = 0;
     virtual void setFrame(const Rect& frame) = 0;
     virtual void setFrameTopLeftPoint(const Point& point) = 0;
+    // Centres the window on the main screen.
     virtual void center() = 0;
     // The visible frame of the window's screen (or the main screen); nothing without a screen.
     virtual std::optional<Rect> visibleScreenFrame() const = 0;
 };
 
-// The small always-on-top window that shows the current leader key during a session.
+// The small always-on-top window that shows the current leader key during a session. The main
+// screen, here and for the input window, is the one the user works on: the screen of the active
+// window, or the pointer's when no window is active.
 class IndicatorWindow {
 public:
     virtual ~IndicatorWindow() = default;

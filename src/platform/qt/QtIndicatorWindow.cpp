@@ -10,6 +10,7 @@
 #include <QtGui/QScreen>
 
 #include "platform/base/Diagnostics.h"
+#include "platform/qt/FloatingWindowSurroundings.h"
 
 namespace tavlin::qt {
 
@@ -51,7 +52,7 @@ double QtIndicatorWindow::pillHeight(const QScreen* screen, double heightPercent
 }
 
 void QtIndicatorWindow::show(const std::string& text) {
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = mainScreen();
     text_ = QString::fromStdString(text);
     height_ = pillHeight(screen, heightPercent_ ? heightPercent_() : 0);
     QFont font = this->font();
@@ -63,10 +64,27 @@ void QtIndicatorWindow::show(const std::string& text) {
     const QPoint topLeft = screen ? screen->geometry().topLeft() : QPoint(0, 0);
     setGeometry(QRect(topLeft, size));
     hovering_ = false;
+    // A compositing manager may have come or gone since the last time.
+    shaped_ = !compositingManagerRuns();
+    updateShape();
     QWidget::show();
     raise();
     update();
     hoverPoll_.start();
+}
+
+QRectF QtIndicatorWindow::pillRect() const {
+    const double margin = 0.1 * height_;
+    return QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+}
+
+// Hovering hides the pill: with a mask, by showing none of it, as a clear one would be black.
+void QtIndicatorWindow::updateShape() {
+    if (!shaped_) {
+        clearMask();
+        return;
+    }
+    setMask(hovering_ ? nothingShown() : roundedRegion(pillRect().toRect(), 0.5 * height_));
 }
 
 void QtIndicatorWindow::orderOut() {
@@ -79,6 +97,7 @@ void QtIndicatorWindow::updateHovering() {
     const bool hovering = isVisible() && geometry().contains(QCursor::pos());
     if (hovering == hovering_) return;
     hovering_ = hovering;
+    if (shaped_) updateShape();
     update();
 }
 
@@ -86,11 +105,16 @@ void QtIndicatorWindow::paintEvent(QPaintEvent*) {
     if (hovering_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double margin = 0.1 * height_;
-    const QRectF pill = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
-    QPainterPath path;
-    path.addRoundedRect(pill, 0.5 * height_, 0.5 * height_);
-    painter.fillPath(path, QColor(0, 122, 255));
+    const QRectF pill = pillRect();
+    const QColor blue(0, 122, 255);
+    if (shaped_) {
+        // The mask cuts the outline; a soft edge inside it would blend towards black.
+        painter.fillRect(rect(), blue);
+    } else {
+        QPainterPath path;
+        path.addRoundedRect(pill, 0.5 * height_, 0.5 * height_);
+        painter.fillPath(path, blue);
+    }
     painter.setPen(Qt::white);
     painter.drawText(pill, Qt::AlignCenter, text_);
 }

@@ -12,9 +12,10 @@ class QScreen;
 
 namespace tavlin::qt {
 
-// The leader-key indicator: a white text on a blue pill in the top-left corner of the primary
-// screen, above everything, never focused, letting clicks through. It turns invisible while the
-// pointer is over it, so it never hides what lies beneath.
+// The leader-key indicator: a white text on a blue pill in the top-left corner of the main screen
+// (the one the user works on), above everything, never focused, letting clicks through. It turns
+// invisible while the pointer is over it, so it never hides what lies beneath. Without a
+// compositing manager its clear corners would show black: it is then cut to the pill's shape.
 class QtIndicatorWindow final : public QWidget, public IndicatorWindow {
 public:
     // `heightPercent` answers the stored height as a percentage of the screen's (0: follow
@@ -36,11 +37,14 @@ protected:
 
 private:
     void updateHovering();
+    void updateShape();
+    QRectF pillRect() const;
 
     std::function<double()> heightPercent_;
     QString text_;
     double height_ = 20;
     bool hovering_ = false;
+    bool shaped_ = false;
     QTimer hoverPoll_;
 };
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include <QtGui/QAccessible>
-#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QAccessibleWidget>
@@ -15,6 +15,7 @@
 
 #include "platform/base/Diagnostics.h"
 #include "platform/keys/VirtualKeyCodes.h"
+#include "platform/qt/FloatingWindowSurroundings.h"
 
 namespace tavlin::qt {
 
@@ -70,6 +71,8 @@ QtInputWindow::QtInputWindow()
     grabRetry_.setInterval(grabRetryMilliseconds);
     connect(&grabRetry_, &QTimer::timeout, this, [this] { tryGrab(); });
     resize(365, 1);
+    shaped_ = !compositingManagerRuns();
+    updateShape();
     if (qApp) qApp->installEventFilter(this);
 }
 
@@ -102,6 +105,12 @@ void QtInputWindow::makeKeyAndOrderFront() {
     key_ = true;
     grabAttempts_ = 0;
     tryGrab();
+    // Asked once the keyboard is taken, so no key waits for it; until then the shape is the last
+    // session's. A compositing manager may have come or gone since.
+    if (const bool shaped = !compositingManagerRuns(); shaped != shaped_) {
+        shaped_ = shaped;
+        updateShape();
+    }
     if (delegate_) delegate_->inputWindowDidBecomeKey();
 }
 
@@ -194,6 +203,28 @@ void QtInputWindow::mouseMoveEvent(QMouseEvent* event) {
     if (dragOffset_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *dragOffset_);
 }
 
+void QtInputWindow::paintEvent(QPaintEvent*) {
+    if (!shaped_) return;
+    // Beneath the content's rounded background: its soft corners would blend towards black.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+}
+
+void QtInputWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateShape();
+}
+
+bool QtInputWindow::showsNothing() const { return !content_ || content_->sizeHint().isEmpty(); }
+
+void QtInputWindow::updateShape() {
+    if (!shaped_) {
+        clearMask();
+        return;
+    }
+    setMask(showsNothing() ? nothingShown() : roundedRegion(rect(), cornerRadius));
+}
+
 bool QtInputWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LayoutRequest) fitHeightToContent();
@@ -226,7 +257,7 @@ Rect QtInputWindow::frameOfGeometry(const QRect& geometry) {
 // to hold the keyboard): such a frame is not a position worth keeping.
 Rect QtInputWindow::frame() const {
     Rect frame = frameOfGeometry(geometry());
-    if (!content_ || content_->sizeHint().isEmpty()) {
+    if (showsNothing()) {
         frame.y += frame.height;
         frame.width = 0;
         frame.height = 0;
@@ -246,13 +277,11 @@ void QtInputWindow::setFrameTopLeftPoint(const Point& point) {
     move(static_cast<int>(point.x), baseline() - static_cast<int>(point.y));
 }
 
-// Centred across, a little above the middle, on the screen under the pointer.
 void QtInputWindow::center() {
     // Content that changed since the last layout pass decides the size that is centred.
     layout()->activate();
     fitHeightToContent();
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = this->screen() ? this->screen() : primaryScreen();
+    QScreen* screen = mainScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const int x = area.x() + (area.width() - width()) / 2;

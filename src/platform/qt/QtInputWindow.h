@@ -17,8 +17,13 @@ namespace tavlin::qt {
 // grab is released. A modal window of this program shown during a session ends it. Its height
 // follows its content; its width is the user's. Frames are given as the program's screen frames
 // are: origin at the bottom-left, y growing upwards, from the primary screen's bottom edge.
+// Without a compositing manager its clear pixels would show black: it is then cut to its rounded
+// outline, and shows nothing while its content is empty.
 class QtInputWindow final : public QWidget, public InputWindow {
 public:
+    // The radius of the window's rounded corners, which its content draws its background with.
+    static constexpr double cornerRadius = 10;
+
     QtInputWindow();
     ~QtInputWindow() override;
 
@@ -33,6 +38,7 @@ public:
     Rect frame() const override;
     void setFrame(const Rect& frame) override;
     void setFrameTopLeftPoint(const Point& point) override;
+    // Centred across, a little above the middle, on the main screen (the one the user works on).
     void center() override;
     std::optional<Rect> visibleScreenFrame() const override;
 
@@ -50,11 +56,15 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitHeightToContent();
+    bool showsNothing() const;
+    void updateShape();
     void tryGrab();
     static std::optional<int> reportedKeyCode(const QKeyEvent& event);
 
@@ -62,6 +72,7 @@ private:
     QWidget* content_ = nullptr;
     bool key_ = false;
     bool grabbed_ = false;
+    bool shaped_ = false;
     QTimer grabRetry_;
     int grabAttempts_ = 0;
     std::optional<QPoint> dragOffset_;

@@ -42,7 +42,8 @@ DisplayForChildren::DisplayForChildren(const std::string& name) : previous_(std:
 
 DisplayForChildren::~DisplayForChildren() { ::setenv("DISPLAY", previous_.c_str(), 1); }
 
-std::unique_ptr<ManagedDisplay> ManagedDisplay::start(const AppHome& home, const std::string& screenSize) {
+std::unique_ptr<ManagedDisplay> ManagedDisplay::start(const AppHome& home, const std::string& screenSize,
+                                                      const std::vector<Monitor>& monitors) {
     std::unique_ptr<ManagedDisplay> result(new ManagedDisplay);
     // Xvfb writes its display number once it accepts connections.
     int ends[2];
@@ -58,6 +59,18 @@ std::unique_ptr<ManagedDisplay> ManagedDisplay::start(const AppHome& home, const
     ::close(ends[0]);
     if (number.empty() || !(result->display_ = XOpenDisplay((":" + number).c_str()))) return nullptr;
     result->name_ = ":" + number;
+    // The first monitor takes the server's one output ("screen"), whose monitor would cover the
+    // whole screen otherwise; the others have none. The server keeps them while we are connected.
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const Monitor& monitor = monitors[i];
+        const auto millimetres = [](int pixels) { return std::to_string(pixels * 254 / 960); };
+        const std::string geometry = std::to_string(monitor.width) + "/" + millimetres(monitor.width) + "x" +
+                                     std::to_string(monitor.height) + "/" + millimetres(monitor.height) + "+" +
+                                     std::to_string(monitor.x) + "+" + std::to_string(monitor.y);
+        AppProcess xrandr("xrandr", {"-d", result->name_, "--setmonitor", monitor.name, geometry, i == 0 ? "screen" : "none"},
+                          home, "");
+        if (xrandr.waitForExit(std::chrono::seconds(10)) != std::optional<int>(0)) return nullptr;
+    }
     {
         const DisplayForChildren on(result->name_);
         result->windowManager_.emplace("openbox", std::vector<std::string>{"--sm-disable"}, home, "");
@@ -128,6 +141,52 @@ void ManagedDisplay::release(unsigned int xKeycode) {
 bool ManagedDisplay::keyIsFree(unsigned int xKeycode, unsigned int xModifiers) {
     return tryKeyGrab(display_, xKeycode, xModifiers, false);
 }
+
+std::optional<unsigned long> ManagedDisplay::openWindowAt(int x, int y, int width, int height) {
+    Display* d = display_;
+    const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                                              static_cast<unsigned>(height), 0, 0, 0xffffff);
+    // Placed by the user, as far as the window manager knows: it stays there.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(d, window, &hints);
+    XStoreName(d, window, "Another program");
+    XMapWindow(d, window);
+    XSync(d, False);
+    const bool placed = pollUntil([&] {
+        XWindowAttributes attributes{};
+        int rootX = 0, rootY = 0;
+        Window child = None;
+        if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable ||
+            !XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &rootX, &rootY, &child))
+            return false;
+        const int middleX = rootX + attributes.width / 2, middleY = rootY + attributes.height / 2;
+        return middleX >= x && middleX < x + width && middleY >= y && middleY < y + height;
+    });
+    if (!placed) return std::nullopt;
+    return window;
+}
+
+void ManagedDisplay::clearActiveWindow() {
+    Display* d = display_;
+    const unsigned long none = None;
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&none), 1);
+    XSync(d, False);
+}
+
+void ManagedDisplay::movePointer(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+}
+
+std::optional<WindowGeometry> ManagedDisplay::shownInputWindow(pid_t pid) { return shownInputWindowOn(display_, pid); }
+
+std::optional<WindowGeometry> ManagedDisplay::shownIndicatorWindow(pid_t pid) { return shownIndicatorWindowOn(display_, pid); }
 
 std::optional<unsigned long> ManagedDisplay::activeWindow() {
     return windowProperty(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);

@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e/AppDriver.h"
+#include "e2e/XDriver.h"
 
 using XDisplay = struct _XDisplay;
 
@@ -26,8 +28,16 @@ private:
 
 class ManagedDisplay {
 public:
-    // Null when Xvfb or openbox cannot be started. The screen is `screenSize` ("WxH") pixels.
-    static std::unique_ptr<ManagedDisplay> start(const AppHome& home, const std::string& screenSize = "1280x800");
+    // A part of the screen that the window system calls a monitor (RandR 1.5).
+    struct Monitor {
+        std::string name;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
+    // Null when Xvfb or openbox cannot be started. The screen is `screenSize` ("WxH") pixels;
+    // with `monitors` (set through xrandr before openbox starts), split into those.
+    static std::unique_ptr<ManagedDisplay> start(const AppHome& home, const std::string& screenSize = "1280x800",
+                                                 const std::vector<Monitor>& monitors = {});
     ~ManagedDisplay();
 
     // ":N", for $DISPLAY.
@@ -41,6 +51,14 @@ public:
     // Has the window manager iconify the active window, as its minimise button does; answers
     // whether it became iconic.
     bool iconifyActiveWindow();
+    // Maps another program's window where it asks to be; nothing when it was not mapped there.
+    std::optional<unsigned long> openWindowAt(int x, int y, int width, int height);
+    // Leaves no window active, as on an empty desktop.
+    void clearActiveWindow();
+    void movePointer(int x, int y);
+    // The application's input window (showing something) and leader-key indicator, when mapped.
+    std::optional<WindowGeometry> shownInputWindow(pid_t pid);
+    std::optional<WindowGeometry> shownIndicatorWindow(pid_t pid);
     // Keys typed through XTest, to whatever window has the focus.
     void press(unsigned int xKeycode);
     void release(unsigned int xKeycode);

@@ -1,5 +1,7 @@
 // The real `tavlin` under a window manager, on an X server of its own.
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -197,6 +199,72 @@ TEST_F(WindowManagerTest, LeaderKeysReachAListedProgramAndWorkInAnother) {
     home_->setSetting(settings::keys::disabledApplications,
                       nlohmann::json::array({listed.entry.string(), other.entry.string()}).dump());
     EXPECT_TRUE(pollUntil([&] { return display->keyIsFree(keyK, modifiers); }, 10s)) << app_->outputTail();
+}
+
+// Two monitors side by side. The indicator opens at the top-left corner of the monitor the user
+// works on: the active window's, wherever the pointer is, or the pointer's when no window is
+// active. The input window, never placed before, is centred there; from then on it stays where
+// it was.
+TEST_F(WindowManagerTest, TheFloatingWindowsOpenOnTheMonitorOfTheActiveWindow) {
+    constexpr int half = 640, height = 720;
+    const auto display = ManagedDisplay::start(*home_, "1280x720",
+                                               {{"left", 0, 0, half, height}, {"right", half, 0, half, height}});
+    ASSERT_TRUE(display) << "cannot start Xvfb with two monitors (xrandr, of x11-xserver-utils) and openbox";
+    home_->writeConfiguration(leaderKeyConfiguration);
+    const DisplayForChildren children(display->name());
+    app_.emplace(TAVLIN_EXECUTABLE, std::vector<std::string>{}, *home_, bus_->address());
+    ASSERT_TRUE(app_->waitUntilReady()) << app_->outputTail();
+    // The configuration window comes first: activations made before it would be undone.
+    ASSERT_TRUE(pollUntil([&] { return display->activeProcess() == app_->pid(); }, 10s)) << "the window was never active";
+    const auto leftWindow = display->openWindowAt(100, 200, 320, 240);
+    const auto rightWindow = display->openWindowAt(half + 100, 200, 320, 240);
+    ASSERT_TRUE(leftWindow && rightWindow) << "the window manager did not keep the windows where they asked to be";
+
+    struct Case {
+        const char* what;
+        std::optional<unsigned long> active;
+        int pointerX;
+        int monitorX;
+    };
+    const Case cases[] = {
+        {"active window on the right, pointer on the left", rightWindow, 100, half},
+        {"active window on the left, pointer on the right", leftWindow, half + 100, 0},
+        {"no active window, pointer on the right", std::nullopt, half + 100, half},
+    };
+    std::optional<WindowGeometry> placed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.active) ASSERT_TRUE(display->activate(*c.active));
+        else display->clearActiveWindow();
+        display->movePointer(c.pointerX, height - 100);
+        display->press(xSuperKey());
+        display->release(xSuperKey());
+        std::optional<WindowGeometry> indicator, input;
+        ASSERT_TRUE(pollUntil([&] { return (indicator = display->shownIndicatorWindow(app_->pid())).has_value(); }, 10s))
+            << "no session\n"
+            << app_->outputTail();
+        EXPECT_EQ(indicator->x, c.monitorX);
+        EXPECT_EQ(indicator->y, 0);
+        // It shows with its content first, then is placed.
+        const auto centred = [&] {
+            return input && input->x >= c.monitorX && input->x + input->width <= c.monitorX + half &&
+                   std::abs(input->x + input->width / 2 - (c.monitorX + half / 2)) <= 1;
+        };
+        const auto unmoved = [&] { return input && placed && input->x == placed->x && input->y == placed->y; };
+        const bool settled = pollUntil(
+            [&] {
+                input = display->shownInputWindow(app_->pid());
+                return placed ? unmoved() : centred();
+            },
+            10s);
+        ASSERT_TRUE(input) << "no hint\n" << app_->outputTail();
+        EXPECT_TRUE(settled) << (placed ? "the input window moved to " : "the input window is not centred on the monitor but at ")
+                             << input->x << "," << input->y;
+        if (!placed) placed = input;
+        display->press(xKey(keycodes::escape));
+        display->release(xKey(keycodes::escape));
+        ASSERT_TRUE(pollUntil([&] { return !display->shownIndicatorWindow(app_->pid()); }, 10s)) << "the session did not end";
+    }
 }
 
 // The flat list has the keyboard; a session (Super, then Escape) takes it for a while and gives

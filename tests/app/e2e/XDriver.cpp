@@ -348,33 +348,36 @@ void UserSeat::click(unsigned int button) {
 
 void UserSeat::sync() { XSync(display_, False); }
 
-std::optional<UserSeat::Geometry> UserSeat::shownInputWindow(pid_t pid) {
-    for (const Window window : topLevelWindows(display_)) {
+namespace {
+
+// A mapped override-redirect window of the process with that title and at least that height.
+std::optional<WindowGeometry> shownOverrideRedirectWindow(Display* display, pid_t pid, const char* title, int leastHeight) {
+    for (const Window window : topLevelWindows(display)) {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display_, window, &attributes)) continue;
-        if (attributes.map_state != IsViewable || !attributes.override_redirect || attributes.height <= 1) continue;
-        if (cardinalProperty(display_, window, "_NET_WM_PID") != static_cast<unsigned long>(pid)) continue;
+        if (!XGetWindowAttributes(display, window, &attributes)) continue;
+        if (attributes.map_state != IsViewable || !attributes.override_redirect || attributes.height < leastHeight) continue;
+        if (cardinalProperty(display, window, "_NET_WM_PID") != static_cast<unsigned long>(pid)) continue;
         char* name = nullptr;
-        const bool isInputWindow = XFetchName(display_, window, &name) && name && std::strcmp(name, "tavlin") == 0;
+        const bool matches = XFetchName(display, window, &name) && name && std::strcmp(name, title) == 0;
         if (name) XFree(name);
-        if (isInputWindow) return Geometry{attributes.x, attributes.y, attributes.width, attributes.height};
+        if (matches) return WindowGeometry{attributes.x, attributes.y, attributes.width, attributes.height};
     }
     return std::nullopt;
 }
 
-std::optional<UserSeat::Geometry> UserSeat::shownIndicatorWindow(pid_t pid) {
-    for (const Window window : topLevelWindows(display_)) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display_, window, &attributes)) continue;
-        if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
-        if (cardinalProperty(display_, window, "_NET_WM_PID") != static_cast<unsigned long>(pid)) continue;
-        char* name = nullptr;
-        const bool isIndicator = XFetchName(display_, window, &name) && name && std::strcmp(name, "tavlin indicator") == 0;
-        if (name) XFree(name);
-        if (isIndicator) return Geometry{attributes.x, attributes.y, attributes.width, attributes.height};
-    }
-    return std::nullopt;
+} // namespace
+
+std::optional<WindowGeometry> shownInputWindowOn(XDisplay* display, pid_t pid) {
+    return shownOverrideRedirectWindow(display, pid, "tavlin", 2);
 }
+
+std::optional<WindowGeometry> shownIndicatorWindowOn(XDisplay* display, pid_t pid) {
+    return shownOverrideRedirectWindow(display, pid, "tavlin indicator", 0);
+}
+
+std::optional<UserSeat::Geometry> UserSeat::shownInputWindow(pid_t pid) { return shownInputWindowOn(display_, pid); }
+
+std::optional<UserSeat::Geometry> UserSeat::shownIndicatorWindow(pid_t pid) { return shownIndicatorWindowOn(display_, pid); }
 
 std::optional<std::pair<unsigned long, UserSeat::Geometry>> UserSeat::shownWindow(pid_t application, const std::string& title) {
     for (const Window window : topLevelWindows(display_)) {

@@ -38,6 +38,15 @@ bool tryKeyGrab(XDisplay* display, unsigned int xKeycode, unsigned int xModifier
 // Locks a group of the server's keymap, as a layout switcher does; answers whether the server
 // took the request.
 bool lockKeyboardGroup(unsigned int group);
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The application's input window and leader-key indicator on `display`, when they are mapped
+// (the input window only with more than one pixel of height: it shrinks to one while it shows
+// nothing).
+std::optional<WindowGeometry> shownInputWindowOn(XDisplay* display, pid_t pid);
+std::optional<WindowGeometry> shownIndicatorWindowOn(XDisplay* display, pid_t pid);
 
 class UserSeat {
 public:
@@ -135,11 +144,9 @@ public:
     int screenWidth() const;
     int screenHeight() const;
 
+    using Geometry = WindowGeometry;
     // The application's input window: mapped, override-redirect, of the process `pid`, with
     // more than one pixel of height (it shrinks to one while it shows nothing).
-    struct Geometry {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
     std::optional<Geometry> shownInputWindow(pid_t pid);
     // The application's leader-key indicator when it is mapped.
     std::optional<Geometry> shownIndicatorWindow(pid_t pid);
