@@ -5,12 +5,15 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 
+#include "platform/qt/ReturnKeys.h"
+
 namespace tavlin {
 
 SheetFrame::SheetFrame(const QString& title, Keys keys, QWidget* parent) : QDialog(parent), keys_(keys) {
     setWindowTitle(title);
     setAccessibleName(title);
     setWindowModality(Qt::WindowModal);
+    qt::returnPressesFocusedButton(*this);
 }
 
 void SheetFrame::showEvent(QShowEvent* event) {

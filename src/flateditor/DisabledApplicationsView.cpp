@@ -17,6 +17,7 @@
 #include "model/Settings.h"
 #include "platform/qt/FocusRing.h"
 #include "platform/qt/PlainText.h"
+#include "platform/qt/ReturnKeys.h"
 
 namespace tavlin::flateditor {
 namespace {
@@ -102,6 +103,7 @@ DisabledApplicationsView::DisabledApplicationsView(std::vector<std::string> disa
             state_.selectedPath = state_.applicationPaths[static_cast<std::size_t>(row)];
         updateButtons();
     });
+    qt::returnPressesFocusedButton(*this);
     rebuildList();
 }
 

@@ -10,6 +10,7 @@
 
 #include "flateditor/ListenEventAccess.h"
 #include "platform/qt/PeopleWordsQt.h"
+#include "platform/qt/ReturnKeys.h"
 
 namespace tavlin::flateditor {
 namespace {
@@ -49,6 +50,7 @@ InputMonitoringGrantView::InputMonitoringGrantView(QWidget* parent) : QDialog(pa
 
     connect(grantButton_, &QPushButton::clicked, this, &InputMonitoringGrantView::grantAccess);
     connect(doneButton_, &QPushButton::clicked, this, &QDialog::accept);
+    qt::returnPressesFocusedButton(*this);
 }
 
 void InputMonitoringGrantView::refreshAccessState() {
