@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "actionediting/KeyTypeAhead.h"
+#include "actionediting/core/KeyPickerKeys.h"
 #include "model/KeyNames.h"
 #include "platform/qt/PeopleWordsQt.h"
 
@@ -17,7 +18,7 @@ namespace {
 const QStringList& keyPickerNames() {
     static const QStringList names = [] {
         QStringList list;
-        for (const int code : sortedAvailableKeyCodes()) list.push_back(QString::fromStdString(shownKeyName(code)));
+        for (const int code : keyPickerCodes()) list.push_back(QString::fromStdString(shownKeyName(code)));
         return list;
     }();
     return names;
@@ -37,7 +38,7 @@ KeystrokeEditor::KeystrokeEditor(const actionparams::simulateKeystroke& keystrok
     picker_->setAccessibleName(QStringLiteral("Key"));
     title->setBuddy(picker_);
     picker_->addItems(keyPickerNames());
-    const auto& codes = sortedAvailableKeyCodes();
+    const std::vector<int> codes = keyPickerCodes();
     for (std::size_t i = 0; i < codes.size(); ++i) picker_->setItemData(static_cast<int>(i), codes[i]);
     installKeyTypeAhead(*picker_);
     // A stored key the picker does not offer shows no selection and stays until one is picked.
@@ -46,9 +47,9 @@ KeystrokeEditor::KeystrokeEditor(const actionparams::simulateKeystroke& keystrok
         if (codes[i] == keystroke_.mainKeyCode) current = static_cast<int>(i);
     picker_->setCurrentIndex(current);
     connect(picker_, &QComboBox::activated, this, [this](int chosen) {
-        const auto& offered = sortedAvailableKeyCodes();
-        if (chosen < 0 || static_cast<std::size_t>(chosen) >= offered.size()) return;
-        keystroke_.mainKeyCode = offered[static_cast<std::size_t>(chosen)];
+        const QVariant code = picker_->itemData(chosen);
+        if (!code.isValid()) return;
+        keystroke_.mainKeyCode = code.toInt();
         if (changed_) changed_(keystroke_);
     });
     keyRow->addWidget(title);

@@ -9,6 +9,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "actionediting/KeyTypeAhead.h"
+#include "actionediting/core/KeyPickerKeys.h"
 #include "model/KeyNames.h"
 #include "platform/qt/QtText.h"
 #include "platform/text/Regex.h"
@@ -48,7 +49,7 @@ PatternComposeSheet::PatternComposeSheet(PatternSheetItem item, QWidget* parent)
     keyPicker_ = new QComboBox(keyEditor_);
     keyPicker_->setAccessibleName(QStringLiteral("Key"));
     keyLabel->setBuddy(keyPicker_);
-    for (const int code : sortedAvailableKeyCodes()) keyPicker_->addItem(qt::qString(shownKeyName(code)), code);
+    for (const int code : keyPickerCodes()) keyPicker_->addItem(qt::qString(shownKeyName(code)), code);
     installKeyTypeAhead(*keyPicker_);
     keyList_ = new QLabel(keyEditor_);
     keyList_->setTextFormat(Qt::PlainText);
