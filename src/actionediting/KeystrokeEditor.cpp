@@ -9,6 +9,7 @@
 #include "actionediting/KeyTypeAhead.h"
 #include "actionediting/core/KeyPickerKeys.h"
 #include "model/KeyNames.h"
+#include "platform/qt/ComboBoxNames.h"
 #include "platform/qt/PeopleWordsQt.h"
 
 namespace tavlin {
@@ -35,8 +36,7 @@ KeystrokeEditor::KeystrokeEditor(const actionparams::simulateKeystroke& keystrok
     auto* title = new QLabel(QStringLiteral("Key: "), this);
     title->setAccessibleName(QStringLiteral("Key"));
     picker_ = new QComboBox(this);
-    picker_->setAccessibleName(QStringLiteral("Key"));
-    title->setBuddy(picker_);
+    qt::nameByLabel(*picker_, *title);
     picker_->addItems(keyPickerNames());
     const std::vector<int> codes = keyPickerCodes();
     for (std::size_t i = 0; i < codes.size(); ++i) picker_->setItemData(static_cast<int>(i), codes[i]);

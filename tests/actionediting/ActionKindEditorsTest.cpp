@@ -36,6 +36,7 @@
 #include "platform/files/FileUrl.h"
 #include "platform/linux/XdgWorkspace.h"
 #include "sandbox/SandboxTestSupport.h"
+#include "support/Accessible.h"
 #include "support/QtTestApplication.h"
 #include "support/RequiredEnvironment.h"
 
@@ -327,6 +328,20 @@ TEST_F(ActionKindEditorsTest, keyPickersOfferF17ToF20Last) {
         EXPECT_EQ(names.size(), static_cast<qsizetype>(sortedAvailableKeyCodes().size()));
         EXPECT_EQ(names.mid(names.size() - 4), (QStringList{"F17", "F18", "F19", "F20"})) << names.join(' ').toStdString();
         EXPECT_EQ(names.indexOf("F16") - names.indexOf("F1"), 15);
+    }
+}
+
+// A screen reader reads each picker by its label, not by its current item; the item is its value.
+TEST_F(ActionKindEditorsTest, pickersAreReadByTheirLabels) {
+    const std::vector<std::pair<Kind, QString>> pickers{{Kind::simulateKeystroke, "Key"},
+                                                        {Kind::openApp, "Action If Already Running"},
+                                                        {Kind::getFrontmostApp, "App Information Kind"}};
+    for (const auto& [kind, label] : pickers) {
+        open(kind);
+        auto* picker = control<QComboBox>(label);
+        ASSERT_TRUE(picker) << label.toStdString();
+        EXPECT_EQ(test::accessible(picker)->text(QAccessible::Name), label);
+        EXPECT_EQ(test::accessible(picker)->text(QAccessible::Value), picker->currentText());
     }
 }
 

@@ -324,6 +324,24 @@ TEST_F(RowComposeSheetDialogTest, returnPressesTheFocusedButton) {
     EXPECT_NE(stored()[0].id, row.id);
 }
 
+// A screen reader reads each picker of the sheet by its label, and its current item as its value.
+TEST_F(RowComposeSheetDialogTest, everyPickerIsNamedByItsLabel) {
+    show();
+    QPointer<RowComposeSheetDialog> dialog = open(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(dialog);
+    chooseKind(*dialog, "Open App");
+    QStringList names;
+    for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+        QAccessibleInterface* shown = test::accessible(box);
+        names << shown->text(QAccessible::Name);
+        EXPECT_EQ(shown->role(), QAccessible::ComboBox);
+        EXPECT_EQ(shown->text(QAccessible::Value), box->currentText());
+        EXPECT_EQ(shown->child(0)->object(), box->view());
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Action If Already Running", "Key", "Kind", "Scope"}));
+}
+
 TEST_F(RowComposeSheetDialogTest, editReplacesInPlaceAndACopyConflictsUntilItsKeysChange) {
     const auto shownThird = flatRow({C}), first = flatRow({A}), second = flatRow({B});
     store({shownThird, first, second});
