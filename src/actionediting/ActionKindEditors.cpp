@@ -21,6 +21,7 @@
 #include "model/FileHelper.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/files/FileUrl.h"
+#include "platform/qt/ComboBoxNames.h"
 #include "platform/qt/FieldWidth.h"
 #include "platform/qt/LocaleDoubleField.h"
 #include "platform/qt/PeopleWordsQt.h"
@@ -109,8 +110,7 @@ private:
         auto* label = new QLabel(title, this);
         label->setAccessibleName(title.trimmed());
         auto* picker = new QComboBox(this);
-        picker->setAccessibleName(title.trimmed());
-        label->setBuddy(picker);
+        qt::nameByLabel(*picker, *label);
         for (const auto& [text, option] : options) picker->addItem(text, static_cast<int>(option));
         picker->setCurrentIndex(picker->findData(static_cast<int>(get(value<P>()))));
         connect(picker, &QComboBox::activated, this, [this, picker, set](int index) {

@@ -18,6 +18,7 @@
 #include "actionediting/core/TypeAhead.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/ScreenFit.h"
+#include "platform/qt/ReturnKeys.h"
 
 namespace tavlin {
 namespace {
@@ -122,6 +123,7 @@ ApplicationChooserDialog::ApplicationChooserDialog(const std::vector<xdg::Applic
     connect(choose_, &QPushButton::clicked, this, &ApplicationChooserDialog::chooseCurrent);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(other_, &QPushButton::clicked, this, &ApplicationChooserDialog::chooseOther);
+    qt::returnPressesFocusedButton(*this);
     updateButtons();
 }
 

@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include "actionediting/KeyTypeAhead.h"
+#include "actionediting/core/KeyPickerKeys.h"
 #include "model/KeyNames.h"
+#include "platform/qt/ComboBoxNames.h"
 #include "platform/qt/PeopleWordsQt.h"
 
 namespace tavlin {
@@ -21,7 +23,7 @@ const QStringList& keyPickerNames() {
     if (namedBy != &KeyNameTable::shared()) {
         namedBy = &KeyNameTable::shared();
         names.clear();
-        for (const int code : sortedAvailableKeyCodes()) names.push_back(QString::fromStdString(shownKeyName(code)));
+        for (const int code : keyPickerCodes()) names.push_back(QString::fromStdString(shownKeyName(code)));
     }
     return names;
 }
@@ -37,10 +39,9 @@ KeystrokeEditor::KeystrokeEditor(const actionparams::simulateKeystroke& keystrok
     auto* title = new QLabel(QStringLiteral("Key: "), this);
     title->setAccessibleName(QStringLiteral("Key"));
     picker_ = new QComboBox(this);
-    picker_->setAccessibleName(QStringLiteral("Key"));
-    title->setBuddy(picker_);
+    qt::nameByLabel(*picker_, *title);
     picker_->addItems(keyPickerNames());
-    const auto& codes = sortedAvailableKeyCodes();
+    const std::vector<int> codes = keyPickerCodes();
     for (std::size_t i = 0; i < codes.size(); ++i) picker_->setItemData(static_cast<int>(i), codes[i]);
     installKeyTypeAhead(*picker_);
     // A stored key the picker does not offer shows no selection and stays until one is picked.
@@ -49,9 +50,9 @@ KeystrokeEditor::KeystrokeEditor(const actionparams::simulateKeystroke& keystrok
         if (codes[i] == keystroke_.mainKeyCode) current = static_cast<int>(i);
     picker_->setCurrentIndex(current);
     connect(picker_, &QComboBox::activated, this, [this](int chosen) {
-        const auto& offered = sortedAvailableKeyCodes();
-        if (chosen < 0 || static_cast<std::size_t>(chosen) >= offered.size()) return;
-        keystroke_.mainKeyCode = offered[static_cast<std::size_t>(chosen)];
+        const QVariant code = picker_->itemData(chosen);
+        if (!code.isValid()) return;
+        keystroke_.mainKeyCode = code.toInt();
         if (changed_) changed_(keystroke_);
     });
     keyRow->addWidget(title);

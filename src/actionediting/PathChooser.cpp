@@ -44,8 +44,7 @@ bool keepBookmark(const FileUrl& url, const ActionEditingRules& rules) {
 
 } // namespace
 
-std::optional<FileUrl> runPathPanel(PathChooserKind kind, const std::optional<std::string>& folderURL,
-                                    const ActionEditingRules& rules) {
+std::optional<FileUrl> runPathPanel(PathChooserKind kind, const std::optional<std::string>& folderURL) {
     const auto settings = pathChooserSettings(kind);
     if (kind == PathChooserKind::appleScript && !settings.startFolder) {
         diag::printLine(diag::Category::editor, "the application scripts folder could not be made");
@@ -56,7 +55,7 @@ std::optional<FileUrl> runPathPanel(PathChooserKind kind, const std::optional<st
     configuration.title = settings.title;
     configuration.message = settings.message;
     configuration.prompt = settings.prompt;
-    if (rules.labelsNameField) configuration.nameFieldLabel = settings.nameFieldLabel;
+    configuration.nameFieldLabel = settings.nameFieldLabel;
     configuration.canChooseFiles = settings.canChooseFiles;
     configuration.canChooseDirectories = settings.canChooseDirectories;
     configuration.canCreateDirectories = settings.canCreateDirectories;
@@ -81,12 +80,12 @@ std::optional<std::string> choosePath(PathChooserKind kind, const std::optional<
     std::optional<FileUrl> chosen;
     if (kind == PathChooserKind::application) {
         const auto other = [&]() -> std::optional<std::string> {
-            const auto url = runPathPanel(kind, folderURL, rules);
+            const auto url = runPathPanel(kind, folderURL);
             return url ? std::optional(url->path()) : std::nullopt;
         };
         if (const auto path = ApplicationChooserDialog::choose(other)) chosen = FileUrl(*path, false);
     } else {
-        chosen = runPathPanel(kind, folderURL, rules);
+        chosen = runPathPanel(kind, folderURL);
     }
     if (!chosen || !keepBookmark(*chosen, rules)) return std::nullopt;
     return chosen->path();

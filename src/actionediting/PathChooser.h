@@ -17,7 +17,6 @@ std::optional<std::string> choosePath(PathChooserKind kind, const std::optional<
                                       const ActionEditingRules& rules);
 
 // The open panel alone, as the list's "Other…" runs it: the chosen URL, not yet bookmarked.
-std::optional<FileUrl> runPathPanel(PathChooserKind kind, const std::optional<std::string>& folderURL,
-                                    const ActionEditingRules& rules);
+std::optional<FileUrl> runPathPanel(PathChooserKind kind, const std::optional<std::string>& folderURL);
 
 } // namespace tavlin

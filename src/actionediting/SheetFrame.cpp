@@ -6,6 +6,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "platform/qt/ScreenFit.h"
+#include "platform/qt/ReturnKeys.h"
 
 namespace tavlin {
 
@@ -14,6 +15,7 @@ SheetFrame::SheetFrame(const QString& title, Keys keys, QWidget* parent) : QDial
     setAccessibleName(title);
     setWindowModality(Qt::WindowModal);
     qt::keepOnScreen(this);
+    qt::returnPressesFocusedButton(*this);
 }
 
 void SheetFrame::showEvent(QShowEvent* event) {

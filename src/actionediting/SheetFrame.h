@@ -8,12 +8,13 @@ class QPushButton;
 namespace tavlin {
 
 // The frame every sheet of both windows shares: a window-modal dialog with its title, the
-// content the sheet supplies and the Save and Cancel pair. Escape and the close box cancel.
+// content the sheet supplies and the Save and Cancel pair. Escape and the close box cancel;
+// Return and Enter press the focused button, and Save only while no button has the focus.
 class SheetFrame : public QDialog {
 public:
     struct Keys {
-        // Save is the default button, so Return saves; without it no button is ever the
-        // default one and Return saves nothing.
+        // Save is the default button, so Return saves where no button has the focus; without
+        // it no button is ever the default one and Return saves only from a focused Save.
         bool returnSaves = true;
         // Ctrl+S saves, as Save's tool tip says.
         bool controlSSaves = false;

@@ -16,6 +16,7 @@
 #include "engine/ui/MarkdownText.h"
 #include "model/LaidOutText.h"
 #include "platform/desktop/HelperApplication.h"
+#include "platform/qt/ComboBoxNames.h"
 #include "platform/qt/FieldWidth.h"
 #include "platform/qt/FocusRing.h"
 #include "platform/qt/QtText.h"
@@ -54,8 +55,7 @@ void ActionComposeSheet::buildEditor() {
     auto* kindRow = new QHBoxLayout();
     auto* kindLabel = new QLabel(QStringLiteral("Kind: "), this);
     kindPicker_ = new QComboBox(this);
-    kindPicker_->setAccessibleName(QStringLiteral("Kind"));
-    kindLabel->setBuddy(kindPicker_);
+    qt::nameByLabel(*kindPicker_, *kindLabel);
     for (const auto kind : item_.allKinds) kindPicker_->addItem(qt::qString(title(kind)), static_cast<int>(kind));
     // A kind not offered now (an experimental one being edited) shows as a blank choice.
     kindPicker_->setCurrentIndex(kindPicker_->findData(static_cast<int>(currentKind_)));

@@ -25,6 +25,7 @@
 #include "platform/desktop/Workspace.h"
 #include "platform/qt/FocusRing.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/ReturnKeys.h"
 #include "sandbox/BundleNames.h"
 
 namespace tavlin {
@@ -44,9 +45,10 @@ void askWithWarningBox(QWidget* parent, std::function<void(bool)> answer) {
     auto* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     confirm->setAccessibleName(QStringLiteral("Confirm"));
     cancel->setAccessibleName(QStringLiteral("Cancel"));
-    // Sorting cannot be undone: only a deliberate choice confirms it, and focus on Confirm must
-    // not make it the default.
+    // Sorting cannot be undone: only a deliberate choice confirms it. Focus on Confirm does not
+    // make it the default; Return presses it only while it has the focus.
     confirm->setAutoDefault(false);
+    qt::returnPressesFocusedButton(*box);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -9,7 +9,9 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "actionediting/KeyTypeAhead.h"
+#include "actionediting/core/KeyPickerKeys.h"
 #include "model/KeyNames.h"
+#include "platform/qt/ComboBoxNames.h"
 #include "platform/qt/QtText.h"
 #include "platform/text/Regex.h"
 
@@ -27,8 +29,7 @@ PatternComposeSheet::PatternComposeSheet(PatternSheetItem item, QWidget* parent)
     auto* kindRow = new QHBoxLayout();
     auto* kindLabel = new QLabel(QStringLiteral("Kind: "), this);
     kindPicker_ = new QComboBox(this);
-    kindPicker_->setAccessibleName(QStringLiteral("Kind"));
-    kindLabel->setBuddy(kindPicker_);
+    qt::nameByLabel(*kindPicker_, *kindLabel);
     for (const PK kind : item_.allPatternKinds) kindPicker_->addItem(qt::qString(patternKindTitle(kind)), static_cast<int>(kind));
     kindPicker_->setCurrentIndex(kindPicker_->findData(static_cast<int>(currentKind_)));
     connect(kindPicker_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -46,9 +47,8 @@ PatternComposeSheet::PatternComposeSheet(PatternSheetItem item, QWidget* parent)
     keyRow->setContentsMargins(0, 0, 0, 0);
     auto* keyLabel = new QLabel(QStringLiteral("Key: "), keyEditor_);
     keyPicker_ = new QComboBox(keyEditor_);
-    keyPicker_->setAccessibleName(QStringLiteral("Key"));
-    keyLabel->setBuddy(keyPicker_);
-    for (const int code : sortedAvailableKeyCodes()) keyPicker_->addItem(qt::qString(shownKeyName(code)), code);
+    qt::nameByLabel(*keyPicker_, *keyLabel);
+    for (const int code : keyPickerCodes()) keyPicker_->addItem(qt::qString(shownKeyName(code)), code);
     installKeyTypeAhead(*keyPicker_);
     keyList_ = new QLabel(keyEditor_);
     keyList_->setTextFormat(Qt::PlainText);

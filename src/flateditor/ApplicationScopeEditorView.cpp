@@ -12,6 +12,7 @@
 
 #include "actionediting/ApplicationInfo.h"
 #include "flateditor/SymbolIcons.h"
+#include "platform/qt/ComboBoxNames.h"
 #include "platform/qt/PlainText.h"
 
 namespace tavlin::flateditor {
@@ -39,12 +40,10 @@ ApplicationScopeEditorView::ApplicationScopeEditorView(const std::vector<std::st
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* kindRow = new QHBoxLayout();
-    // On X11 a combo box is read out by its current item; the label says what it is for.
     auto* kindLabel = new QLabel(QStringLiteral("Scope: "), this);
     kindLabel->setTextFormat(Qt::PlainText);
     kindPicker_ = new QComboBox(this);
-    kindPicker_->setAccessibleName(QStringLiteral("Application scope"));
-    kindLabel->setBuddy(kindPicker_);
+    qt::nameByLabel(*kindPicker_, *kindLabel);
     for (const auto& title : kindTitles) kindPicker_->addItem(QString::fromStdString(title));
     connect(kindPicker_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && handlers_.kindChosen) handlers_.kindChosen(index);

@@ -18,6 +18,7 @@
 #include "platform/qt/FocusRing.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/ScreenFit.h"
+#include "platform/qt/ReturnKeys.h"
 
 namespace tavlin::flateditor {
 namespace {
@@ -104,6 +105,7 @@ DisabledApplicationsView::DisabledApplicationsView(std::vector<std::string> disa
             state_.selectedPath = state_.applicationPaths[static_cast<std::size_t>(row)];
         updateButtons();
     });
+    qt::returnPressesFocusedButton(*this);
     rebuildList();
 }
 

@@ -12,6 +12,7 @@
 #include "flateditor/ListenEventAccess.h"
 #include "platform/qt/PeopleWordsQt.h"
 #include "platform/qt/ScreenFit.h"
+#include "platform/qt/ReturnKeys.h"
 
 namespace tavlin::flateditor {
 namespace {
@@ -63,6 +64,7 @@ InputMonitoringGrantView::InputMonitoringGrantView(QWidget* parent) : QDialog(pa
 
     connect(grantButton_, &QPushButton::clicked, this, &InputMonitoringGrantView::grantAccess);
     connect(doneButton_, &QPushButton::clicked, this, &QDialog::accept);
+    qt::returnPressesFocusedButton(*this);
 }
 
 void InputMonitoringGrantView::refreshAccessState() {

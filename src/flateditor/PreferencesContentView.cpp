@@ -16,6 +16,7 @@
 #include "flateditor/LeaderKeyIndicatorSettingsView.h"
 #include "model/Settings.h"
 #include "platform/desktop/BundleInfo.h"
+#include "platform/qt/ComboBoxNames.h"
 #include "platform/qt/LocaleDoubleField.h"
 #include "platform/qt/PeopleWordsQt.h"
 #include "platform/qt/QtIndicatorWindow.h"
@@ -73,10 +74,7 @@ PreferencesContentView::PreferencesContentView(QWidget* parent) : QScrollArea(pa
     leaderKeyRow->addWidget(intervalLabel);
     leaderKeyRow->addStretch();
     intervalPicker_ = new QComboBox(leaderKey);
-    // On X11 a combo box is read out by its current item; its label says what it is for.
-    intervalLabel->setBuddy(intervalPicker_);
-    intervalPicker_->setAccessibleName(intervalTitle);
-    intervalPicker_->setAccessibleDescription(intervalTitle);
+    qt::nameByLabel(*intervalPicker_, *intervalLabel);
     intervalPicker_->setFixedWidth(142);
     // "%.2f" whatever the locale: the stored value is in seconds with a point.
     for (const double value : intervals())
@@ -166,29 +164,34 @@ void PreferencesContentView::reload() {
 void PreferencesContentView::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
     reload();
-    // No control starts with the keyboard focus. Qt hands it to the first control as the window
-    // comes up and again when it is first activated (on X11 that comes later), so it is taken
-    // back one turn after each.
+    // The first control starts with the keyboard focus, shown as though Tab had brought it there,
+    // so that a screen reader has something to read. Qt sets the focus as the window comes up and
+    // again when it is first activated (on X11 that comes later): it is set one turn after each.
     if (watchedWindow_ != window()) {
         if (watchedWindow_) watchedWindow_->removeEventFilter(this);
         watchedWindow_ = window();
         watchedWindow_->installEventFilter(this);
     }
-    clearFocusOnActivation_ = true;
-    clearFocusSoon();
+    focusFirstControlOnActivation_ = true;
+    focusFirstControlSoon();
 }
 
 bool PreferencesContentView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowActivate && clearFocusOnActivation_) {
-        clearFocusOnActivation_ = false;
-        clearFocusSoon();
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowActivate && focusFirstControlOnActivation_) {
+        focusFirstControlOnActivation_ = false;
+        focusFirstControlSoon();
     }
     return QScrollArea::eventFilter(watched, event);
 }
 
-void PreferencesContentView::clearFocusSoon() {
+void PreferencesContentView::focusFirstControlSoon() {
     QTimer::singleShot(0, this, [this] {
-        if (QWidget* focused = window()->focusWidget()) focused->clearFocus();
+        // A control the user has reached meanwhile keeps the focus.
+        const QWidget* focused = window()->focusWidget();
+        if (focused && focused != intervalPicker_) return;
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        intervalPicker_->setFocus(Qt::TabFocusReason);
+        intervalPicker_->update();
     });
 }
 

@@ -53,7 +53,7 @@ protected:
 private:
     // Shows the stored values.
     void reload();
-    void clearFocusSoon();
+    void focusFirstControlSoon();
 
     QComboBox* intervalPicker_ = nullptr;
     qt::LocaleDoubleField* hintField_ = nullptr;
@@ -61,7 +61,7 @@ private:
     LeaderKeyIndicatorSettingsView* indicatorSettings_ = nullptr;
     HelperStatusSection* helperSection_ = nullptr;
     QWidget* watchedWindow_ = nullptr;
-    bool clearFocusOnActivation_ = false;
+    bool focusFirstControlOnActivation_ = false;
 };
 
 } // namespace tavlin::flateditor

@@ -30,6 +30,7 @@
 #include "model/LaidOutText.h"
 #include "model/Settings.h"
 #include "platform/desktop/HelperApplication.h"
+#include "platform/qt/ComboBoxNames.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/QtText.h"
 #include "shortcutkit/qt/RecorderControl.h"
@@ -217,8 +218,7 @@ void RowComposeSheetDialog::buildEditable(QVBoxLayout* layout, QVBoxLayout* oute
     auto* kindRow = new QHBoxLayout();
     auto* kindLabel = qt::plainLabel(QStringLiteral("Kind: "), actionGroup);
     kindPicker_ = new QComboBox(actionGroup);
-    kindPicker_->setAccessibleName(QStringLiteral("Kind"));
-    kindLabel->setBuddy(kindPicker_);
+    qt::nameByLabel(*kindPicker_, *kindLabel);
     for (const auto kind : state_.sheetItem().allKinds) kindPicker_->addItem(qt::qString(title(kind)), static_cast<int>(kind));
     // A kind the picker does not offer (one being edited) shows as a blank choice and still works.
     kindPicker_->setCurrentIndex(kindPicker_->findData(static_cast<int>(state_.currentKind())));

@@ -1,11 +1,9 @@
 #include "flateditor/SettingsContentView.h"
 
-#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
@@ -32,6 +30,7 @@
 #include "platform/qt/FocusRing.h"
 #include "platform/qt/HeaderlessTreeView.h"
 #include "platform/qt/PeopleWordsQt.h"
+#include "platform/qt/ReturnKeys.h"
 
 namespace tavlin::flateditor {
 namespace {
@@ -171,7 +170,7 @@ SettingsContentView::SettingsContentView(QWidget* parent) : QWidget(parent) {
     shortcut(QKeySequence(Qt::Key_Enter), editButton_, list_);
     shortcut(QKeySequence(Qt::Key_Backspace), deleteButton_, this);
     shortcut(QKeySequence(Qt::Key_Delete), deleteButton_, this);
-    for (QAbstractButton* button : findChildren<QAbstractButton*>()) button->installEventFilter(this);
+    qt::returnPressesFocusedButton(*this);
 
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SettingsContentView::selectionChanged);
     connect(model_, &QStandardItemModel::itemChanged, this, &SettingsContentView::itemChanged);
@@ -363,21 +362,6 @@ void SettingsContentView::showEvent(QShowEvent* event) {
 bool SettingsContentView::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) refreshInputMonitoring();
     return QWidget::event(event);
-}
-
-// Buttons take Space by themselves; Return and Enter press them too, as the keys do in dialogs.
-bool SettingsContentView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* button = qobject_cast<QAbstractButton*>(watched);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (button && returnKey && modifiers == Qt::NoModifier) {
-            if (button->isEnabled() && !key->isAutoRepeat()) button->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsContentView::showDisabledApplications() {

@@ -16,6 +16,7 @@
 #include "actionediting/KeyTypeAhead.h"
 #include "flateditor/SymbolIcons.h"
 #include "model/KeyNames.h"
+#include "platform/qt/ComboBoxNames.h"
 
 namespace tavlin::flateditor {
 namespace {
@@ -49,12 +50,10 @@ TriggerKeyEditorView::TriggerKeyEditorView(const std::vector<TriggerKeyPickerIte
     layout->addWidget(keyScroller_);
 
     auto* editorRow = new QHBoxLayout();
-    // On X11 a combo box is read out by its current item; the label says what it is for.
     auto* pickerLabel = new QLabel(QStringLiteral("Key: "), this);
     pickerLabel->setTextFormat(Qt::PlainText);
     picker_ = new QComboBox(this);
-    pickerLabel->setBuddy(picker_);
-    picker_->setAccessibleName(QStringLiteral("Add a key"));
+    qt::nameByLabel(*picker_, *pickerLabel);
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker_->setMaxVisibleItems(20);
     for (const auto& item : items)

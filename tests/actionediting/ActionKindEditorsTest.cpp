@@ -25,15 +25,18 @@
 #include "actionediting/ActionKindEditors.h"
 #include "actionediting/ApplicationChooserDialog.h"
 #include "actionediting/PathRow.h"
+#include "actionediting/core/KeyPickerKeys.h"
 #include "engine/InputSources.h"
 #include "flateditor/core/RowComposeSheetState.h"
 #include "flateditor/core/RowSheetItem.h"
+#include "flateditor/core/TriggerKeyPicker.h"
 #include "model/KeyNames.h"
 #include "platform/base/MainQueue.h"
 #include "platform/dbus/FileManagerItems.h"
 #include "platform/files/FileUrl.h"
 #include "platform/linux/XdgWorkspace.h"
 #include "sandbox/SandboxTestSupport.h"
+#include "support/Accessible.h"
 #include "support/QtTestApplication.h"
 #include "support/RequiredEnvironment.h"
 
@@ -310,15 +313,47 @@ TEST_F(ActionKindEditorsTest, typingIntoTheKeyPickerFindsTheKeyOfThatName) {
     QApplication::setKeyboardInputInterval(interval);
 }
 
+// Keys a PC keyboard lacks are offered after every other key, in the keystroke's picker as in
+// the trigger keys' one; each picker offers every key once.
+TEST_F(ActionKindEditorsTest, keyPickersOfferF17ToF20Last) {
+    open(Kind::simulateKeystroke);
+    auto* keystroke = control<QComboBox>("Key");
+    ASSERT_TRUE(keystroke);
+    QStringList keystrokeNames;
+    for (int i = 0; i < keystroke->count(); ++i) keystrokeNames << keystroke->itemText(i);
+    QStringList triggerNames;
+    for (const auto& item : triggerKeyPickerItems(true))
+        if (item.keyCode) triggerNames << QString::fromStdString(item.title);
+    for (const QStringList& names : {keystrokeNames, triggerNames}) {
+        EXPECT_EQ(names.size(), static_cast<qsizetype>(sortedAvailableKeyCodes().size()));
+        EXPECT_EQ(names.mid(names.size() - 4), (QStringList{"F17", "F18", "F19", "F20"})) << names.join(' ').toStdString();
+        EXPECT_EQ(names.indexOf("F16") - names.indexOf("F1"), 15);
+    }
+}
+
+// A screen reader reads each picker by its label, not by its current item; the item is its value.
+TEST_F(ActionKindEditorsTest, pickersAreReadByTheirLabels) {
+    const std::vector<std::pair<Kind, QString>> pickers{{Kind::simulateKeystroke, "Key"},
+                                                        {Kind::openApp, "Action If Already Running"},
+                                                        {Kind::getFrontmostApp, "App Information Kind"}};
+    for (const auto& [kind, label] : pickers) {
+        open(kind);
+        auto* picker = control<QComboBox>(label);
+        ASSERT_TRUE(picker) << label.toStdString();
+        EXPECT_EQ(test::accessible(picker)->text(QAccessible::Name), label);
+        EXPECT_EQ(test::accessible(picker)->text(QAccessible::Value), picker->currentText());
+    }
+}
+
 TEST_F(ActionKindEditorsTest, pickersOfKeystrokeAndInformationKinds) {
     entries_[Kind::simulateKeystroke] = p::simulateKeystroke{sortedAvailableKeyCodes()[2], false, false, true, false};
     open(Kind::simulateKeystroke);
     auto* key = control<QComboBox>("Key");
     ASSERT_TRUE(key);
     EXPECT_TRUE(visibleTexts().contains("Key: "));
-    ASSERT_EQ(key->count(), static_cast<int>(sortedAvailableKeyCodes().size()));
+    ASSERT_EQ(key->count(), static_cast<int>(keyPickerCodes().size()));
     for (int i = 0; i < key->count(); ++i)
-        EXPECT_EQ(key->itemText(i).toStdString(), shownKeyName(sortedAvailableKeyCodes()[static_cast<std::size_t>(i)]));
+        EXPECT_EQ(key->itemText(i).toStdString(), shownKeyName(keyPickerCodes()[static_cast<std::size_t>(i)]));
     EXPECT_EQ(key->currentIndex(), 2);
     QStringList toggles;
     for (QCheckBox* toggle : editor_->findChildren<QCheckBox*>()) toggles << toggle->accessibleName();

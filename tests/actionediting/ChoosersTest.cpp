@@ -53,6 +53,17 @@ TEST_F(ChoosersTest, filePanelsGetTheirKindsSettingsAndKeepABookmark) {
     EXPECT_EQ(panels_->shown[3].directoryURL->path(), scripts->string());
 }
 
+// The row sheet's panels, as the tree's, label the name field "Choose:", not the toolkit's words.
+TEST_F(ChoosersTest, everyPanelLabelsItsNameFieldChoose) {
+    for (const Kind kind : {Kind::file, Kind::folder, Kind::executable, Kind::appleScript}) {
+        panels_->answerNext(modalResponse::cancel);
+        EXPECT_FALSE(choose(kind, std::nullopt));
+        ASSERT_FALSE(panels_->shown.empty());
+        EXPECT_EQ(panels_->shown.back().nameFieldLabel, "Choose:") << static_cast<int>(kind);
+    }
+    EXPECT_EQ(panels_->shown.size(), 4u);
+}
+
 TEST_F(ChoosersTest, withoutAScriptsFolderNoPanelShows) {
     // A file where the data folder should be: no scripts folder can be made.
     test::writeFile(root_ / "not-a-folder", "x");

@@ -7,6 +7,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextEdit>
 
+#include "actionediting/SheetFrame.h"
 #include "configwindow/ActionComposeSheet.h"
 #include "configwindow/ContentViewHarness.h"
 #include "configwindow/PatternComposeSheet.h"
@@ -252,6 +253,48 @@ TEST_F(CommandsTest, TheSortQuestionCancelsByDefault) {
     QTest::keyClick(box, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000);
     EXPECT_FALSE(*answer);
+}
+
+// Return and Enter press the focused button: on Cancel they cancel and nothing is written; where
+// no button has the focus they press the default one, Save in a sheet, Cancel in the question.
+TEST_F(CommandsTest, ReturnPressesTheFocusedButtonOfEverySheet) {
+    open(smallTreeText());
+    const std::string before = fileText();
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        for (const QModelIndex row : {rowAt({0}), rowAt({4})}) {
+            click(row);
+            choose(row == rowAt({0}) ? "Edit Action" : "Edit Pattern");
+            QPointer<SheetFrame> sheet = dynamic_cast<SheetFrame*>(view_->openSheet());
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(sheet->saveButton()->isEnabled());
+            sheet->cancelButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(sheet->cancelButton(), key);
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet || !sheet->isVisible(), 30000);
+            EXPECT_EQ(fileText(), before);
+            EXPECT_EQ(backupCount(), 0u);
+        }
+    }
+    click(rowAt({0}));
+    choose("Edit Action");
+    ASSERT_TRUE(actionSheet());
+    actionSheet()->kindPicker()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(actionSheet()->kindPicker(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->openSheet(), 30000);
+    EXPECT_EQ(backupCount(), 1u);
+
+    std::optional<bool> answer;
+    view_->confirmSort([&](bool confirmed) { answer = confirmed; });
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 30000);
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Confirm") confirm = button;
+    ASSERT_TRUE(confirm);
+    confirm->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(confirm, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000);
+    EXPECT_TRUE(*answer);
 }
 
 TEST_F(CommandsTest, AKindNotOfferedNowIsEditedUnderABlankChoice) {

@@ -6,6 +6,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "actionediting/ConfigurationLeaderKeyView.h"
+#include "configwindow/ActionComposeSheet.h"
 #include "configwindow/ConfigurationAddHotKeySheet.h"
 #include "configwindow/ConfigurationHotKeyRow.h"
 #include "configwindow/ContentViewHarness.h"
@@ -53,6 +54,29 @@ TEST_F(ScreenReaderTest, AnInvalidExpressionIsExplainedInWordsAndInFull) {
     EXPECT_GE(problem->height(), problem->heightForWidth(problem->width()));
     QTest::keyClicks(sheet->regexField(), ")");
     EXPECT_FALSE(problem->isVisible());
+}
+
+// Each picker is read by its label, not by its current item; the item is its value.
+TEST_F(ScreenReaderTest, PickersAreNamedByTheirLabels) {
+    const auto check = [](QComboBox* box, const QString& name) {
+        ASSERT_TRUE(box);
+        EXPECT_EQ(accessible(box)->text(QAccessible::Name), name) << box->currentText().toStdString();
+        EXPECT_EQ(accessible(box)->text(QAccessible::Value), box->currentText());
+    };
+    open(smallTreeText());
+    click(rowAt({4}));
+    choose("Edit Pattern");
+    auto* pattern = dynamic_cast<PatternComposeSheet*>(view_->openSheet());
+    ASSERT_TRUE(pattern);
+    check(pattern->kindPicker(), "Kind");
+    check(pattern->keyPicker(), "Key");
+    QTest::keyClick(pattern, Qt::Key_Escape);
+
+    click(rowAt({0}));
+    choose("Edit Action");
+    auto* action = dynamic_cast<ActionComposeSheet*>(view_->openSheet());
+    ASSERT_TRUE(action);
+    check(action->kindPicker(), "Kind");
 }
 
 TEST_F(ScreenReaderTest, TheFourModifiersAreRadioButtons) {

@@ -139,6 +139,9 @@ TEST_F(PreferencesWindowTest, AScreenReaderMeetsAWindowWithNamedParts) {
     EXPECT_EQ(test::accessible(window_.get())->text(QAccessible::Name), "tavlin Settings");
     EXPECT_FALSE(test::accessible(view.verticalScrollBar())->text(QAccessible::Name).isEmpty());
     EXPECT_TRUE(test::labelNames(view.intervalPicker()).contains("Recognize single modifier typing within"));
+    // Named by what it is for, not by its current item.
+    EXPECT_EQ(test::accessible(view.intervalPicker())->text(QAccessible::Name), "Recognize single modifier typing within");
+    EXPECT_EQ(test::accessible(view.intervalPicker())->text(QAccessible::Value), view.intervalPicker()->currentText());
 }
 
 TEST_F(PreferencesWindowTest, OpensAtItsContentsSizeWithNothingScrolledAway) {
@@ -266,13 +269,16 @@ TEST_F(PreferencesWindowTest, AToggleThatCannotBeSavedSaysSoAndShowsTheStoredVal
     EXPECT_EQ(alerts.alerts[1].first, "Failed to save settings");
 }
 
-TEST_F(PreferencesWindowTest, NoControlHasTheFocusOnceTheWindowIsUp) {
-    open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->focusWidget() == nullptr; }, 20000));
+// A screen reader has the first control to read as soon as the window is up, and Tab goes on
+// from there; its focus shows.
+TEST_F(PreferencesWindowTest, TheFirstControlHasTheFocusOnceTheWindowIsUp) {
+    QWidget* first = open().intervalPicker();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), first, 20000);
+    EXPECT_TRUE(window_->testAttribute(Qt::WA_KeyboardFocusChange));
     window_->hide();
     app::SettingsWindow::present(window_);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get(), 20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->focusWidget() == nullptr; }, 20000));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), first, 20000);
 }
 
 // Without a helper the notice says what is missing; a link appears only when the build names a page.

@@ -299,6 +299,49 @@ TEST_F(RowComposeSheetDialogTest, inComplexModeEveryTitlePromptAndPlaceholderSho
         }
 }
 
+// Return and Enter press the focused button: Cancel closes the sheet and stores nothing, Save
+// saves, though Return saves nowhere else in this sheet.
+TEST_F(RowComposeSheetDialogTest, returnPressesTheFocusedButton) {
+    const auto row = flatRow({A});
+    store({row});
+    show();
+    select(row);
+    const std::string before = storedText();
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QPointer<RowComposeSheetDialog> dialog = open(Qt::Key_Return);
+        ASSERT_TRUE(dialog);
+        dialog->cancelButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dialog->cancelButton(), key);
+        EXPECT_TRUE(closed(dialog));
+        EXPECT_EQ(storedText(), before);
+    }
+    QPointer<RowComposeSheetDialog> dialog = open(Qt::Key_Return);
+    ASSERT_TRUE(dialog);
+    dialog->saveButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog->saveButton(), Qt::Key_Return);
+    EXPECT_TRUE(closed(dialog));
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_NE(stored()[0].id, row.id);
+}
+
+// A screen reader reads each picker of the sheet by its label, and its current item as its value.
+TEST_F(RowComposeSheetDialogTest, everyPickerIsNamedByItsLabel) {
+    show();
+    QPointer<RowComposeSheetDialog> dialog = open(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(dialog);
+    chooseKind(*dialog, "Open App");
+    QStringList names;
+    for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+        QAccessibleInterface* shown = test::accessible(box);
+        names << shown->text(QAccessible::Name);
+        EXPECT_EQ(shown->role(), QAccessible::ComboBox);
+        EXPECT_EQ(shown->text(QAccessible::Value), box->currentText());
+        EXPECT_EQ(shown->child(0)->object(), box->view());
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Action If Already Running", "Key", "Kind", "Scope"}));
+}
+
 TEST_F(RowComposeSheetDialogTest, editReplacesInPlaceAndACopyConflictsUntilItsKeysChange) {
     const auto shownThird = flatRow({C}), first = flatRow({A}), second = flatRow({B});
     store({shownThird, first, second});
@@ -405,10 +448,9 @@ TEST_F(RowComposeSheetDialogTest, thePickerAppendsOnlyWhatIsChosen) {
     EXPECT_EQ(picker->currentText(), "Click To Add A Key");
     EXPECT_FALSE(dialog->triggerKeys()->deleteAllButton()->isVisibleTo(dialog));
 
-    // Return saves nothing, wherever the focus is.
+    // Return saves nothing while no button has the focus.
     chooseKind(*dialog, "Open File Manager");
-    for (QWidget* target : {static_cast<QWidget*>(picker), static_cast<QWidget*>(dialog->saveButton()),
-                            static_cast<QWidget*>(dialog->kindPicker())}) {
+    for (QWidget* target : {static_cast<QWidget*>(picker), static_cast<QWidget*>(dialog->kindPicker())}) {
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
         QTest::keyClick(target, Qt::Key_Enter);

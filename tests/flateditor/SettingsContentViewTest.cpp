@@ -325,6 +325,33 @@ TEST_F(SettingsContentViewTest, headersAreNeitherSelectedNorStoppedAt) {
     EXPECT_EQ(view_->selectedRowID(), app.id);
 }
 
+// The list is made anew on every change of the rows, and once more soon after a start: Home,
+// End and the page keys move the selection as they say from the first press after that.
+TEST_F(SettingsContentViewTest, homeEndAndThePageKeysMoveFromTheFirstPressAfterTheRowsAreMade) {
+    std::vector<FlatKeysAndActionRow> rows;
+    for (int code = 0; code < 40; ++code) rows.push_back(flatRow({code}));
+    store(rows);
+    // The row each key selects in a freshly made list, the list made again before the key.
+    const auto firstPress = [&](std::vector<Qt::Key> keys) {
+        show();
+        list()->setFocus(Qt::TabFocusReason);
+        view_->render();
+        EXPECT_FALSE(list()->currentIndex().isValid());
+        for (const auto key : keys) QTest::keyClick(list(), key);
+        const QModelIndex selected = list()->selectionModel()->selectedIndexes().value(0);
+        EXPECT_EQ(view_->selectedRowID()->string(), selected.data(Role::rowIDRole).toString().toStdString());
+        return selected.row();
+    };
+    const int first = 1, last = static_cast<int>(rows.size());
+    EXPECT_EQ(firstPress({Qt::Key_End}), last);
+    EXPECT_EQ(firstPress({Qt::Key_Home}), first);
+    EXPECT_EQ(firstPress({Qt::Key_PageUp}), first);
+    const int pageFromFirst = firstPress({Qt::Key_Home, Qt::Key_PageDown});
+    EXPECT_GT(pageFromFirst, first + 1);
+    EXPECT_LT(pageFromFirst, last);
+    EXPECT_EQ(firstPress({Qt::Key_PageDown}), pageFromFirst);
+}
+
 TEST_F(SettingsContentViewTest, aStaleSelectionKeepsTheButtonsAndChangesNothing) {
     const auto a = flatRow({A}), b = flatRow({B});
     store({a, b});

@@ -92,6 +92,24 @@ TEST_F(InputMonitoringGrantViewTest, doneAndEscapeAskNothing) {
     EXPECT_EQ(requests_, 0);
 }
 
+// Return and Enter press the focused button, as Space does.
+TEST_F(InputMonitoringGrantViewTest, returnPressesTheFocusedButton) {
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        open();
+        sheet_->doneButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheet_->doneButton(), key);
+        settle();
+        EXPECT_FALSE(sheet_);
+    }
+    EXPECT_EQ(requests_, 0);
+    open();
+    sheet_->grantButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet_->grantButton(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(requests_, 1, 20000);
+    settle();
+    EXPECT_FALSE(sheet_);
+}
+
 // Without a fake, the sheet's answer is whether the observer of all input really runs: a monitor
 // that may listen is not enough while the observer is off or cannot start.
 TEST(ListenEventAccessTest, isOnOnlyWhileTheObserverRuns) {
@@ -197,6 +215,26 @@ TEST_F(DisabledApplicationsViewTest, returnOrSpaceAddsTheCurrentSuggestion) {
     EXPECT_EQ(sheet.state().applicationPaths,
               (std::vector<std::string>{"/apps/b.desktop", "/apps/a.desktop", "/apps/c.desktop"}));
     EXPECT_TRUE(sheet.isVisible());
+}
+
+// Return and Enter press the focused button, the tool buttons' "minus" as "Done".
+TEST_F(DisabledApplicationsViewTest, returnPressesTheFocusedButton) {
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        DisabledApplicationsView sheet({"/apps/b.desktop", "/apps/c.desktop"}, {"/apps/a.desktop"});
+        sheet.show();
+        sheet.removeButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheet.removeButton(), key);
+        EXPECT_EQ(sheet.state().applicationPaths, std::vector<std::string>{"/apps/c.desktop"});
+        sheet.applicationList()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheet.applicationList(), key);
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(stored(), "<none>");
+        sheet.doneButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheet.doneButton(), key);
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(stored(), R"(["\/apps\/c.desktop"])");
+        settings::appGroupStore()->remove(settings::keys::disabledApplications);
+    }
 }
 
 // Opened from the keyboard, the sheet shows where the focus is from the start, on either list.

@@ -1,5 +1,6 @@
 #include "flateditor/core/TriggerKeyPicker.h"
 
+#include "actionediting/core/KeyPickerKeys.h"
 #include "model/KeyNames.h"
 
 namespace tavlin::flateditor {
@@ -7,7 +8,7 @@ namespace tavlin::flateditor {
 std::string firstPickerItemTitle(bool keysEmpty) { return keysEmpty ? "Click To Add A Key" : "Add More Keys"; }
 
 std::vector<TriggerKeyPickerItem> triggerKeyPickerItems(bool keysEmpty) {
-    const auto& codes = sortedAvailableKeyCodes();
+    const std::vector<int> codes = keyPickerCodes();
     std::vector<TriggerKeyPickerItem> items;
     items.reserve(codes.size() + 1);
     items.push_back({std::nullopt, firstPickerItemTitle(keysEmpty)});

@@ -3,6 +3,7 @@
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QPersistentModelIndex>
 #include <QtCore/QPointer>
+#include <QtCore/QSignalBlocker>
 #include <QtWidgets/QAccessibleWidget>
 
 namespace tavlin::qt {
@@ -172,6 +173,18 @@ QAccessibleInterface* HeaderlessTreeView::accessibleCell(int position) const {
     auto* cell = new RowInterface(const_cast<HeaderlessTreeView*>(this), index);
     cells_.insert(index, QAccessible::registerAccessibleInterface(cell));
     return cell;
+}
+
+QModelIndex HeaderlessTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if ((cursorAction == MoveEnd || cursorAction == MovePageDown) && !currentIndex().isValid() && selectionModel()) {
+        const QModelIndex first = QTreeView::moveCursor(MoveHome, modifiers);
+        if (first.isValid()) {
+            // Only the start of the move: the key's own move sets the current row, and says so.
+            const QSignalBlocker quiet(selectionModel());
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        }
+    }
+    return QTreeView::moveCursor(cursorAction, modifiers);
 }
 
 void HeaderlessTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

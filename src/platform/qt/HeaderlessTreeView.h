@@ -30,6 +30,10 @@ public:
     QAccessibleInterface* accessibleCell(int position) const;
 
 protected:
+    // Qt's tree answers every move from no current row with the first row. The lists are made
+    // anew on every change, which leaves no current row: End and Page Down then move from the
+    // first row, as though it were current, and Home and Page Up reach it.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     // Qt's tree view announces the current and the selected row by a place that counts the
     // header; these announce them by their place here.
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

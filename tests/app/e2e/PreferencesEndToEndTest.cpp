@@ -78,9 +78,9 @@ TEST_F(PreferencesEndToEndTest, TheChosenIntervalDecidesTheTapsAndAHiddenIndicat
     ASSERT_TRUE(seat_->waitUntil([&] { return seat_->giveFocusTo(app_->pid(), "tavlin Settings").has_value(); }, 10s))
         << app_->outputTail();
 
-    // The window came up with no control focused, but whether the window manager's activation
-    // since then gave the first control (the interval picker) the focus is not ours to see: Home
-    // alone chooses "0.10 seconds" when it did, else Tab reaches the picker first.
+    // The window comes up with its first control, the interval picker, focused, but whether the
+    // window manager's activation since then left it there is not ours to see: Home alone
+    // chooses "0.10 seconds" when it did, else Tab reaches the picker first.
     typeIntoSettings({keyHome});
     if (!seat_->waitUntil([&] { return storedInterval() == 0.1; }, 2s)) {
         typeIntoSettings({keyTab, keyHome});
