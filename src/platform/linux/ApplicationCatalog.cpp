@@ -407,8 +407,12 @@ public:
         const std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
         if (running_ == maximum) return;
-        ++running_;
-        std::thread([this] { run(); }).detach();
+        try {
+            std::thread([this] { run(); }).detach();
+            ++running_;
+        } catch (const std::system_error&) {
+            // None to be had now: the job waits for a running thread, or is told at the time limit.
+        }
     }
 
 private:
