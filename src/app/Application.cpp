@@ -14,6 +14,7 @@
 #include "app/TavlinApp.h"
 #include "model/Configuration.h"
 #include "platform/keys/KeyboardLayout.h"
+#include "platform/linux/XdgPaths.h"
 #include "platform/qt/FocusRing.h"
 #include "platform/x11/X11InputSources.h"
 
@@ -34,6 +35,8 @@ extern "C" int tavlinRunApplicationAfterEarlyStart(int argc, char** argv, void* 
     // away a write fails (and is dropped) instead of ending the launcher. Children get the
     // default back when they are spawned.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before any thread and before GLib reads them: GIO takes relative folders as they are.
+    xdg::ignoreRelativeFolders();
     // The executable has handed over to a running instance already, before loading this library.
     const std::string url = app::instanceHandOver::urlArgument(argc, argv);
     if (!hasDisplay()) {

@@ -53,14 +53,8 @@ bool hasContentType(PathChooserKind kind, const fs::path& path) {
 } // namespace
 
 std::optional<fs::path> applicationsFolder() {
-    const char* variable = std::getenv("XDG_DATA_DIRS");
-    std::string_view folders = variable && *variable ? variable : "/usr/local/share:/usr/share";
-    while (!folders.empty()) {
-        const auto end = folders.find(':');
-        const auto folder = folders.substr(0, end);
-        folders = end == std::string_view::npos ? std::string_view() : folders.substr(end + 1);
-        if (folder.empty()) continue;
-        const auto candidate = fs::path(folder) / "applications";
+    for (const auto& folder : xdg::dataDirectories()) {
+        const auto candidate = folder / "applications";
         if (isDirectory(candidate)) return candidate;
     }
     const auto& own = xdg::applicationDirectories();

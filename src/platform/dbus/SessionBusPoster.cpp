@@ -51,7 +51,8 @@ std::optional<std::string> address() {
         return std::string(fromEnvironment);
     }
     const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtimeDirectory || !*runtimeDirectory) return std::nullopt;
+    // A relative one is invalid (XDG Base Directory Specification), not a folder under ours.
+    if (!runtimeDirectory || runtimeDirectory[0] != '/') return std::nullopt;
     const std::string socketPath = std::string(runtimeDirectory) + "/bus";
     struct stat status {};
     if (::stat(socketPath.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != ::getuid()) {

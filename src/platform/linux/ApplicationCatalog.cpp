@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -57,7 +59,7 @@ std::vector<std::string> takenList(char** values) {
 // nothing else, and linked, it and the libraries it brings stayed resident in the idle
 // launcher (1.1 MiB, bench/IdleFootprint.cpp).
 struct Gio {
-    decltype(&g_desktop_app_info_new_from_keyfile) newFromKeyfile = nullptr;
+    decltype(&g_desktop_app_info_new_from_filename) newFromFilename = nullptr;
     decltype(&g_desktop_app_info_launch_uris_as_manager) launchUrisAsManager = nullptr;
     decltype(&g_bus_get_sync) busGetSync = nullptr;
     decltype(&g_dbus_connection_call_sync) connectionCallSync = nullptr;
@@ -80,7 +82,7 @@ private:
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
             return function != nullptr;
         };
-        if (!bind(gio.newFromKeyfile, "g_desktop_app_info_new_from_keyfile") ||
+        if (!bind(gio.newFromFilename, "g_desktop_app_info_new_from_filename") ||
             !bind(gio.launchUrisAsManager, "g_desktop_app_info_launch_uris_as_manager") ||
             !bind(gio.busGetSync, "g_bus_get_sync") || !bind(gio.connectionCallSync, "g_dbus_connection_call_sync") ||
             !bind(gio.isName, "g_dbus_is_name") || !bind(gio.isUniqueName, "g_dbus_is_unique_name") ||
@@ -139,18 +141,11 @@ struct Folders {
             }
             return words;
         };
-        const auto several = [&](const char* name, const std::vector<fs::path>& fallback) {
-            std::vector<fs::path> folders;
-            for (const auto& word : words(name)) {
-                if (const fs::path folder(word); folder.is_absolute()) folders.push_back(folder);
-            }
-            return folders.empty() && words(name).empty() ? fallback : folders;
-        };
         std::vector<fs::path> data{one("XDG_DATA_HOME", home / ".local/share")};
-        for (auto& folder : several("XDG_DATA_DIRS", {"/usr/local/share", "/usr/share"})) data.push_back(std::move(folder));
+        for (auto& folder : dataDirectories()) data.push_back(std::move(folder));
         Folders folders;
         folders.lists.push_back(one("XDG_CONFIG_HOME", home / ".config"));
-        for (auto& folder : several("XDG_CONFIG_DIRS", {"/etc/xdg"})) folders.lists.push_back(std::move(folder));
+        for (auto& folder : configDirectories()) folders.lists.push_back(std::move(folder));
         for (const auto& folder : data) folders.applications.push_back(folder / "applications");
         for (auto desktop : words("XDG_CURRENT_DESKTOP")) {
             std::transform(desktop.begin(), desktop.end(), desktop.begin(),
@@ -203,17 +198,24 @@ std::string iconOf(GKeyFile* file) {
     return icon;
 }
 
-// Whether the programs the entry names (TryExec, the first word of Exec) are installed.
+// The program Exec names: its first argument once unquoted, as it is run ("/dir with
+// space/run" quoted is one); nothing when Exec is empty or its quoting broken.
+std::optional<std::string> programOf(GKeyFile* file) {
+    const auto exec = stringOf(file, G_KEY_FILE_DESKTOP_KEY_EXEC);
+    gchar** words = nullptr;
+    if (exec.empty() || !g_shell_parse_argv(exec.c_str(), nullptr, &words, nullptr)) return std::nullopt;
+    std::string program = words[0];
+    g_strfreev(words);
+    return program;
+}
+
+// Whether the programs the entry names (TryExec, the program of Exec) are installed.
 bool programsInstalled(GKeyFile* file) {
     if (const auto tryExec = stringOf(file, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC); !tryExec.empty() && !resolveExecutable(tryExec))
         return false;
-    const auto exec = stringOf(file, G_KEY_FILE_DESKTOP_KEY_EXEC);
-    if (exec.empty()) return true;
-    gchar** words = nullptr;
-    if (!g_shell_parse_argv(exec.c_str(), nullptr, &words, nullptr)) return false;
-    const bool installed = resolveExecutable(words[0]).has_value();
-    g_strfreev(words);
-    return installed;
+    if (stringOf(file, G_KEY_FILE_DESKTOP_KEY_EXEC).empty()) return true;
+    const auto program = programOf(file);
+    return program && resolveExecutable(*program);
 }
 
 // What the entry says the application does, in the user's language: GenericName, Comment and
@@ -247,13 +249,7 @@ std::optional<ApplicationCatalog::Entry> applicationOf(GKeyFile* file, std::stri
     entry.icon = iconOf(file);
     entry.startupWMClass = stringOf(file, G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
     entry.listed = !flagOf(file, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY);
-    if (programsInstalled(file)) {
-        // The first word of Exec as written, then unquoted.
-        const auto exec = stringOf(file, G_KEY_FILE_DESKTOP_KEY_EXEC);
-        const auto start = std::min(exec.find_first_not_of(' '), exec.size());
-        const auto word = exec.substr(start, exec.find(' ', start) - start);
-        entry.executable = word.empty() ? "" : taken(g_shell_unquote(word.c_str(), nullptr));
-    }
+    if (programsInstalled(file)) entry.executable = programOf(file).value_or("");
     return entry;
 }
 
@@ -341,15 +337,21 @@ std::optional<std::optional<std::string>> activateOverBus(const Gio& gio, const 
 }
 
 // The first of the lists GIO reads when it takes its lock of the folders (after each change)
-// that is there but no regular file: GIO would wait in its open() for good.
-std::optional<fs::path> listGioWouldWaitFor(const Folders& folders) {
+// that is there but no regular file: GIO would wait in its open() for good. The folders are
+// GLib's, which GIO reads: relative ones too, had GLib read the environment before
+// ignoreRelativeFolders() did its work.
+std::optional<fs::path> listGioWouldWaitFor(const std::vector<std::string>& desktops) {
     std::vector<fs::path> lists;
     const auto mimeapps = [&](const fs::path& folder) {
-        for (const auto& desktop : folders.desktops) lists.push_back(folder / (desktop + "-mimeapps.list"));
+        for (const auto& desktop : desktops) lists.push_back(folder / (desktop + "-mimeapps.list"));
         lists.push_back(folder / "mimeapps.list");
     };
-    for (const auto& folder : folders.lists) mimeapps(folder);
-    for (const auto& folder : folders.applications) {
+    mimeapps(g_get_user_config_dir());
+    for (const char* const* folder = g_get_system_config_dirs(); *folder; ++folder) mimeapps(*folder);
+    std::vector<fs::path> applications{fs::path(g_get_user_data_dir()) / "applications"};
+    for (const char* const* folder = g_get_system_data_dirs(); *folder; ++folder)
+        applications.push_back(fs::path(*folder) / "applications");
+    for (const auto& folder : applications) {
         mimeapps(folder);
         lists.push_back(folder / "defaults.list");
         lists.push_back(folder / "mimeinfo.cache");
@@ -361,54 +363,114 @@ std::optional<fs::path> listGioWouldWaitFor(const Folders& folders) {
     return std::nullopt;
 }
 
-// On a thread of its own: GIO takes its lock of the applications folders here, and may wait
-// for it as long as another holds it. We make no reading of GIO's, but only this thread would
-// wait.
-std::optional<std::string> launchThroughGio(const std::string& bytes, GList* uris, const std::string& id, const std::string& name,
-                                            const Folders& folders) {
-    std::optional<std::string> sentence;
+// On a thread of the launches: GIO takes its lock of the applications folders here, and may
+// wait for it as long as another holds it. We make no reading of GIO's, but only this thread
+// would wait.
+std::optional<std::string> launchThroughGio(const fs::path& path, bool activatable, GList* uris, const std::string& id,
+                                            const std::string& name, const std::vector<std::string>& desktops) {
     const Gio* gio = Gio::get();
-    if (!gio) {
-        g_list_free_full(uris, g_free);
-        return applicationNamed(name) + " could not be launched: libgio-2.0.so.0 could not be loaded.";
+    if (!gio) return applicationNamed(name) + " could not be launched: libgio-2.0.so.0 could not be loaded.";
+    if (activatable) {
+        if (auto activated = activateOverBus(*gio, id, uris, name)) return *activated;
     }
-    const KeyFile file = keyFileOf(bytes, G_KEY_FILE_DESKTOP_GROUP);
-    if (file && flagOf(file.get(), "DBusActivatable")) {
-        if (auto activated = activateOverBus(*gio, id, uris, name)) {
-            g_list_free_full(uris, g_free);
-            return *activated;
-        }
-    }
-    if (const auto list = listGioWouldWaitFor(folders)) {
-        g_list_free_full(uris, g_free);
+    if (const auto list = listGioWouldWaitFor(desktops))
         return applicationNamed(name) + " could not be launched because “" + list->string() + "” is not a regular file.";
-    }
-    const AppInfo info(file ? gio->newFromKeyfile(file.get()) : nullptr);
-    if (!info) {
-        sentence = applicationNamed(name) + " could not be launched because it is not a valid desktop entry.";
-    } else {
-        GError* error = nullptr;
-        const auto newSession = +[](gpointer) { ::setsid(); };
-        if (!gio->launchUrisAsManager(info.get(), uris, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL),
-                                      newSession, nullptr, nullptr, nullptr, &error))
-            sentence = applicationNamed(name) + " could not be launched: " + text(error ? error->message : "unknown error") + ".";
-        if (error) g_error_free(error);
-    }
-    g_list_free_full(uris, g_free);
+    // GIO reads the entry again, by its name, which it passes on (%k, GIO_LAUNCHED_DESKTOP_FILE):
+    // it must still be a regular file, or GIO's open() could wait.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return applicationNamed(name) + " could not be launched because it was not found.";
+    const AppInfo info(S_ISREG(status.st_mode) ? gio->newFromFilename(path.c_str()) : nullptr);
+    if (!info) return applicationNamed(name) + " could not be launched because it is not a valid desktop entry.";
+    GError* error = nullptr;
+    const auto newSession = +[](gpointer) { ::setsid(); };
+    std::optional<std::string> sentence;
+    if (!gio->launchUrisAsManager(info.get(), uris, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL),
+                                  newSession, nullptr, nullptr, nullptr, &error))
+        sentence = applicationNamed(name) + " could not be launched: " + text(error ? error->message : "unknown error") + ".";
+    if (error) g_error_free(error);
     return sentence;
 }
 
+// The threads that launch: a few at most, however many launches wait (one may wait for good in
+// GIO's lock or on a bus name that never answers), each ending once nothing is left to do.
+class LaunchThreads {
+public:
+    static constexpr int maximum = ApplicationCatalog::maximumLaunchThreads;
+
+    // Never destroyed: a thread may still wait when the process exits.
+    static LaunchThreads& shared() {
+        static auto* threads = new LaunchThreads;
+        return *threads;
+    }
+
+    void post(std::function<void()> job) {
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (running_ == maximum) return;
+        try {
+            std::thread([this] { run(); }).detach();
+            ++running_;
+        } catch (const std::system_error&) {
+            // None to be had now: the job waits for a running thread, or is told at the time limit.
+        }
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                const std::lock_guard lock(mutex_);
+                if (jobs_.empty()) {
+                    --running_;
+                    return;
+                }
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::deque<std::function<void()>> jobs_;
+    int running_ = 0;
+};
+
 } // namespace
 
-std::shared_ptr<const ApplicationCatalog::Launch> ApplicationCatalog::launch(const std::filesystem::path& path,
-                                                                             const std::vector<std::string>& items) {
-    auto launch = std::make_shared<Launch>();
+bool ApplicationCatalog::Launch::decided() const {
+    const std::lock_guard lock(mutex_);
+    return decided_;
+}
+
+std::optional<std::string> ApplicationCatalog::Launch::error() const {
+    const std::lock_guard lock(mutex_);
+    return error_;
+}
+
+void ApplicationCatalog::Launch::decide(std::optional<std::string> error) {
+    const std::lock_guard lock(mutex_);
+    if (std::exchange(decided_, true)) return;
+    error_ = std::move(error);
+}
+
+void ApplicationCatalog::Launch::giveUp() {
+    decide(applicationNamed(name_) + " could not be launched because it did not start within " + std::to_string(launchTimeLimit) +
+           " seconds.");
+}
+
+bool ApplicationCatalog::Launch::begin() const { return !decided(); }
+
+std::shared_ptr<ApplicationCatalog::Launch> ApplicationCatalog::launch(const std::filesystem::path& path,
+                                                                       const std::vector<std::string>& items) {
+    std::string name = std::string(withoutDesktopSuffix(path.filename().string()));
+    if (name.empty()) name = path.string();
     const auto refused = [&](std::string sentence) {
+        auto launch = std::make_shared<Launch>(name);
         launch->decide(std::move(sentence));
         return launch;
     };
-    std::string name = std::string(withoutDesktopSuffix(path.filename().string()));
-    if (name.empty()) name = path.string();
     const auto application = [&] { return applicationNamed(name); };
     std::error_code ec;
     if (!fs::exists(path, ec)) return refused(application() + " could not be launched because it was not found.");
@@ -425,19 +487,16 @@ std::shared_ptr<const ApplicationCatalog::Launch> ApplicationCatalog::launch(con
     };
     // What the terminal or the session bus starts is theirs to check.
     const auto flag = [&](const char* key) { return flagOf(file.get(), key); };
-    const bool startedByOthers = flag(G_KEY_FILE_DESKTOP_KEY_TERMINAL) || flag("DBusActivatable");
+    const bool activatable = flag("DBusActivatable");
+    const bool startedByOthers = flag(G_KEY_FILE_DESKTOP_KEY_TERMINAL) || activatable;
     if (!startedByOthers) {
         if (const auto tryExec = string(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC); !tryExec.empty() && !resolveExecutable(tryExec))
             return refused(notFound(tryExec));
         if (const auto folder = string(G_KEY_FILE_DESKTOP_KEY_PATH); !folder.empty() && !fs::is_directory(folder, ec))
             return refused(application() + " could not be launched because its working folder “" + folder + "” does not exist.");
         // GIO takes an entry whose program is missing for no entry at all.
-        gchar** words = nullptr;
-        if (g_shell_parse_argv(string(G_KEY_FILE_DESKTOP_KEY_EXEC).c_str(), nullptr, &words, nullptr)) {
-            const std::string program = words[0];
-            g_strfreev(words);
-            if (!resolveExecutable(program)) return refused(notFound(program));
-        }
+        if (const auto program = programOf(file.get()); program && !resolveExecutable(*program))
+            return refused(notFound(*program));
     }
     GList* uris = nullptr;
     for (const auto& item : items) {
@@ -451,11 +510,14 @@ std::shared_ptr<const ApplicationCatalog::Launch> ApplicationCatalog::launch(con
         }
         uris = g_list_append(uris, uri);
     }
-    // GIO is handed the bytes just read, never the file's name, which it would open blocking.
-    std::thread([launch, bytes = *bytes, uris, id = std::string(withoutDesktopSuffix(path.filename().string())), name,
-                 folders = Folders::current()] {
-        launch->decide(launchThroughGio(bytes, uris, id, name, folders));
-    }).detach();
+    auto launch = std::make_shared<Launch>(name);
+    // GIO is handed the file's name there, never here: it opens the file blocking.
+    LaunchThreads::shared().post([launch, path, activatable, uris,
+                                  id = std::string(withoutDesktopSuffix(path.filename().string())), name,
+                                  desktops = Folders::current().desktops] {
+        if (launch->begin()) launch->decide(launchThroughGio(path, activatable, uris, id, name, desktops));
+        g_list_free_full(uris, g_free);
+    });
     return launch;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,27 +83,39 @@ public:
     // unreadable. One whose program is not installed has no executable.
     static std::optional<Entry> readFile(const std::filesystem::path& path);
 
-    // A launch under way, decided on a thread of its own.
+    // How long a launch may take before it is told as failed (XdgWorkspace), and how many threads
+    // launches take at most: one waiting for good (on a FIFO, GIO's lock, a bus name that never
+    // answers) holds its thread, never the next launch's.
+    static constexpr int launchTimeLimit = 30; // seconds: a bus call waits 25 at most
+    static constexpr int maximumLaunchThreads = 4;
+
+    // A launch under way, decided on a thread of the launches.
     class Launch {
     public:
-        bool decided() const { return decided_.load(std::memory_order_acquire); }
+        explicit Launch(std::string name) : name_(std::move(name)) {}
+        bool decided() const;
         // Once decided: the sentence for the user when it could not be started; nothing when it was.
-        const std::optional<std::string>& error() const { return error_; }
-        void decide(std::optional<std::string> error) {
-            error_ = std::move(error);
-            decided_.store(true, std::memory_order_release);
-        }
+        std::optional<std::string> error() const;
+        // The first decision counts.
+        void decide(std::optional<std::string> error);
+        // Decides that it did not start in time; one still waiting for a thread is then never begun.
+        void giveUp();
+        // On the launching thread: whether it is still to be launched.
+        bool begin() const;
 
     private:
-        std::atomic<bool> decided_{false};
+        mutable std::mutex mutex_;
+        const std::string name_;
+        bool decided_ = false;
         std::optional<std::string> error_;
     };
     // Launches the entry file with `items` (URLs, or absolute paths, which become file URLs),
     // detached from us in a session of its own. The file is read and checked here, without
-    // blocking (refusals are decided at once); GIO is handed its bytes and starts it on a thread
-    // of its own: handed an entry, GIO takes its lock of the applications folders and may read
-    // their lists with a blocking open(), so a list that is no regular file is refused first.
-    static std::shared_ptr<const Launch> launch(const std::filesystem::path& path, const std::vector<std::string>& items);
+    // blocking (refusals are decided at once); GIO is handed its name and starts it on a thread of
+    // the launches: handed an entry, GIO reads it and takes its lock of the applications folders,
+    // and may read their lists with a blocking open(), so a list that is no regular file is
+    // refused first.
+    static std::shared_ptr<Launch> launch(const std::filesystem::path& path, const std::vector<std::string>& items);
 
     // Reads again. Called on the change notices.
     void invalidate();

@@ -97,20 +97,42 @@ std::optional<std::filesystem::path> resolveExecutable(const std::string& progra
     return std::nullopt;
 }
 
+std::vector<std::filesystem::path> folderList(const char* variable, const std::vector<std::filesystem::path>& fallback) {
+    std::vector<fs::path> folders;
+    const char* value = std::getenv(variable);
+    std::string_view rest = value ? value : "";
+    while (!rest.empty()) {
+        const auto end = std::min(rest.find(':'), rest.size());
+        if (const fs::path folder(rest.substr(0, end)); folder.is_absolute()) folders.push_back(folder);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return folders.empty() ? fallback : folders;
+}
+
+std::vector<std::filesystem::path> dataDirectories() { return folderList("XDG_DATA_DIRS", {"/usr/local/share", "/usr/share"}); }
+
+std::vector<std::filesystem::path> configDirectories() { return folderList("XDG_CONFIG_DIRS", {"/etc/xdg"}); }
+
 std::vector<std::filesystem::path> applicationDirectories() {
     std::vector<fs::path> directories;
     if (const auto dataHome = files::applicationSupportDirectory()) directories.push_back(*dataHome / "applications");
-    const char* variable = std::getenv("XDG_DATA_DIRS");
-    const std::string_view dataDirs = variable && *variable ? variable : "/usr/local/share:/usr/share";
-    std::size_t start = 0;
-    while (start <= dataDirs.size()) {
-        auto end = dataDirs.find(':', start);
-        if (end == std::string_view::npos) end = dataDirs.size();
-        const fs::path folder(dataDirs.substr(start, end - start));
-        start = end + 1;
-        if (folder.is_absolute()) directories.push_back(folder / "applications");
-    }
+    for (const auto& folder : dataDirectories()) directories.push_back(folder / "applications");
     return directories;
+}
+
+void ignoreRelativeFolders() {
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const char* value = std::getenv(name);
+        if (value && *value && !fs::path(value).is_absolute()) ::unsetenv(name);
+    }
+    for (const char* name : {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
+        const char* value = std::getenv(name);
+        if (!value) continue;
+        std::string kept;
+        for (const auto& folder : folderList(name, {})) kept += (kept.empty() ? "" : ":") + folder.string();
+        if (kept.empty()) ::unsetenv(name);
+        else if (kept != value) ::setenv(name, kept.c_str(), 1);
+    }
 }
 
 } // namespace tavlin::xdg

@@ -27,8 +27,23 @@ std::optional<std::string> localPathOfFileUrl(std::string_view url);
 // file. Symbolic links are resolved, so it compares with /proc/<pid>/exe.
 std::optional<std::filesystem::path> resolveExecutable(const std::string& program);
 
+// The folders a list variable of the XDG Base Directory Specification names, in its order:
+// its absolute entries ("If an implementation encounters a relative path in any of these
+// variables it should consider the path invalid and ignore it"); `fallback` when it names none.
+std::vector<std::filesystem::path> folderList(const char* variable, const std::vector<std::filesystem::path>& fallback);
+// $XDG_DATA_DIRS, else /usr/local/share and /usr/share.
+std::vector<std::filesystem::path> dataDirectories();
+// $XDG_CONFIG_DIRS, else /etc/xdg.
+std::vector<std::filesystem::path> configDirectories();
+
 // The applications folders in order of precedence: $XDG_DATA_HOME (else ~/.local/share), then
-// each of $XDG_DATA_DIRS (else /usr/local/share:/usr/share); relative entries are ignored.
+// each of dataDirectories().
 std::vector<std::filesystem::path> applicationDirectories();
+
+// Drops the relative folders from this process's XDG base-directory variables (a variable left
+// with none is unset, so its default applies). GLib takes them as they are, once per process, and
+// GIO would read lists in folders relative to wherever we are that our own checks never see. Call
+// before any thread runs and before GLib is asked for a folder: the children we start inherit it.
+void ignoreRelativeFolders();
 
 } // namespace tavlin::xdg

@@ -200,12 +200,16 @@ void XdgWorkspace::launch(Prepared prepared, Completion completion) {
         return;
     }
     if (prepared.desktopLaunch) {
-        pollUntilDone(queue_, [launch = ApplicationCatalog::launch(*prepared.desktopLaunch, prepared.items),
-                               completion = std::move(completion)] {
-            if (!launch->decided()) return false;
-            if (completion) completion(launch->error());
-            return true;
-        });
+        pollUntilDone(queue_,
+                      [&queue = queue_, launch = ApplicationCatalog::launch(*prepared.desktopLaunch, prepared.items),
+                       deadline = queue_.now() + ApplicationCatalog::launchTimeLimit, completion = std::move(completion)] {
+                          if (!launch->decided()) {
+                              if (queue.now() < deadline) return false;
+                              launch->giveUp();
+                          }
+                          if (completion) completion(launch->error());
+                          return true;
+                      });
         return;
     }
     const std::string application = "The application “" + prepared.name + "”";

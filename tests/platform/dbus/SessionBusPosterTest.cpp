@@ -93,6 +93,14 @@ TEST_F(SessionBusAddressTest, WithoutAnAddressTheUsersRuntimeSocketIsUsedAndNoth
     watcher.watchPosts();
     EXPECT_TRUE(sessionBus::postNotification({"test.alpha", "1"}));
     EXPECT_EQ(watcher.waitForPosts(1).size(), 1u);
+
+    // A relative runtime folder is invalid, even where it leads to the socket from here.
+    const std::filesystem::path folder = std::filesystem::path(socket).parent_path();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.parent_path());
+    ::setenv("XDG_RUNTIME_DIR", folder.filename().c_str(), 1);
+    EXPECT_EQ(sessionBus::address(), std::nullopt);
+    std::filesystem::current_path(previous);
 }
 
 } // namespace

@@ -236,6 +236,36 @@ TEST_F(ApplicationCatalogTest, MatchesWindowsByClassThenIdThenTheOnlyEntryOfThei
     EXPECT_TRUE(afterChangeNotice([&] { return catalog.entryForWindow("Unknown", self) == nullptr; }));
 }
 
+// The program is Exec's first argument once unquoted, as GIO runs it: a quoted path with spaces
+// is one, and the entry's windows are matched to it.
+TEST_F(ApplicationCatalogTest, TakesTheProgramOfExecOnceUnquoted) {
+    const auto spaced = root_ / "dir with space" / "run";
+    writeExecutable(spaced, "#!/bin/sh\n");
+    const struct {
+        std::string exec;
+        std::string executable;
+    } cases[] = {
+        {"\"" + spaced.string() + "\" %u", spaced.string()},
+        {"  \"" + spaced.string() + "\"", spaced.string()},
+        {"tavlin-test-program --open \"two words\" %F", "tavlin-test-program"},
+        {"\"tavlin-test-program\" %U", "tavlin-test-program"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        writeEntry(userApplications(), "org.example.Case" + std::to_string(i), "Exec=" + cases[i].exec + "\n");
+    ApplicationCatalog catalog;
+    ASSERT_TRUE(current(catalog));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto* entry = catalog.findById("org.example.Case" + std::to_string(i));
+        ASSERT_NE(entry, nullptr) << cases[i].exec;
+        EXPECT_EQ(entry->executable, cases[i].executable) << cases[i].exec;
+        EXPECT_EQ(ApplicationCatalog::readFile(entry->path)->executable, cases[i].executable) << cases[i].exec;
+    }
+    // Two entries run it: its windows belong to neither alone.
+    fs::remove(userApplications() / "org.example.Case1.desktop");
+    ASSERT_TRUE(afterChangeNotice([&] { return catalog.findById("org.example.Case1") == nullptr; }));
+    EXPECT_EQ(catalog.entryForWindow("Unknown", fs::canonical(spaced))->id, "org.example.Case0");
+}
+
 // GIO would wait in open() for a FIFO's writer: asking never waits, the reading is refused at
 // once with a line, what was known stays, and the next change reads again.
 TEST_F(ApplicationCatalogTest, AFifoAmongTheEntriesOrAsAListNeitherBlocksNorLosesWhatWasRead) {

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <dbus/dbus.h>
 #include <unistd.h>
 
 #include "LinuxTestSupport.h"
 #include "platform/base/Diagnostics.h"
 #include "platform/files/FileUrl.h"
 #include "platform/files/Files.h"
+#include "platform/linux/ApplicationCatalog.h"
+#include "platform/linux/XdgPaths.h"
 #include "platform/linux/XdgWorkspace.h"
 
 namespace tavlin::xdg {
@@ -34,6 +37,15 @@ struct Completions {
         };
     }
 };
+
+// The threads of this process that are not GLib's: those GLib starts for itself (gmain, gdbus,
+// pool), and bounds itself, carry names of their own.
+std::size_t threadCount() {
+    const auto ours = fileContents("/proc/self/comm");
+    const auto tasks = tavlin::test::folderEntries("/proc/self/task");
+    return std::count_if(tasks.begin(), tasks.end(),
+                         [&](const auto& task) { return fileContents(fs::path("/proc/self/task") / task / "comm") == ours; });
+}
 
 Runs sorted(Runs runs) {
     std::sort(runs.begin(), runs.end());
@@ -270,6 +282,91 @@ TEST_F(XdgWorkspaceLaunch, AListGioWouldWaitForIsToldInsteadOfStarting) {
     EXPECT_TRUE(recordedRuns(records_).empty());
 }
 
+// The child learns the entry that started it, from %k and from GIO_LAUNCHED_DESKTOP_FILE.
+TEST_F(XdgWorkspaceLaunch, TellsTheChildTheEntryItWasStartedFrom) {
+    const fs::path told = records_ / "told";
+    writeExecutable(bin_ / "fake-app", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$1\" \"$GIO_LAUNCHED_DESKTOP_FILE\" > " +
+                                           shellQuoted(told.string() + ".tmp") + " && mv " + shellQuoted(told.string() + ".tmp") +
+                                           " " + shellQuoted(told.string()) + "\n");
+    const fs::path entry = writeEntry("org.example.Where.desktop", "Name=Where\nExec=fake-app %k\n");
+    Completions completions;
+    workspace_->openApplication(entry.string(), completions.handler());
+    awaitCompletion(completions);
+    EXPECT_EQ(completions.error, std::nullopt);
+    ASSERT_TRUE(eventually([&] { return fs::exists(told); }));
+    EXPECT_EQ(fileContents(told), entry.string() + "\n" + entry.string() + "\n");
+}
+
+// A FIFO as a list in relative data and config folders: GLib takes the folders as they are, and
+// GIO would wait in its open() for good. Ignored from the start, as the application does, every
+// launch runs and leaves no thread behind.
+TEST_F(XdgWorkspaceLaunch, ListsInRelativeFoldersAreNeitherReadNorWaitedFor) {
+    tavlin::test::SavedEnvironment saved{"XDG_CONFIG_DIRS"};
+    const struct Back {
+        fs::path folder = fs::current_path();
+        ~Back() { fs::current_path(folder); }
+    } back;
+    fs::create_directories(root_ / "here" / "config");
+    fs::create_directories(root_ / "here" / "data" / "applications");
+    fs::current_path(root_ / "here");
+    ASSERT_EQ(::mkfifo("config/mimeapps.list", 0600), 0);
+    ASSERT_EQ(::mkfifo("data/applications/mimeapps.list", 0600), 0);
+    ::setenv("XDG_CONFIG_DIRS", "config", 1);
+    ::setenv("XDG_DATA_DIRS", ("data:" + systemData_.string()).c_str(), 1);
+    ignoreRelativeFolders();
+    tavlin::test::followEnvironmentInGLib();
+    EXPECT_EQ(configDirectories(), (std::vector<fs::path>{"/etc/xdg"}));
+    EXPECT_EQ(dataDirectories(), (std::vector<fs::path>{systemData_}));
+
+    writeExecutable(bin_ / "fake-app", recorderScript(records_, 0));
+    const fs::path entry = writeEntry("fake.desktop", "Name=Fake\nExec=fake-app\n");
+    const auto threads = threadCount();
+    constexpr int launches = 13;
+    std::vector<Completions> completions(launches);
+    for (auto& completion : completions) workspace_->openApplication(entry.string(), completion.handler());
+    EXPECT_TRUE(pumpUntil(
+        queue_, [&] { return std::all_of(completions.begin(), completions.end(), [](const auto& c) { return c.calls > 0; }); }));
+    for (const auto& completion : completions) EXPECT_EQ(completion.error, std::nullopt);
+    EXPECT_EQ(awaitRuns(launches).size(), std::size_t(launches));
+    EXPECT_TRUE(eventually([&] { return threadCount() <= threads; })) << threadCount() << " threads, " << threads << " before";
+}
+
+// A DBusActivatable entry whose name is owned by one who never answers: each launch is told as
+// failed after the time limit, and the launches never hold more than their few threads.
+TEST_F(XdgWorkspaceLaunch, ALaunchThatHangsIsToldAfterTheTimeLimitAndHoldsNoThreadOfItsOwn) {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* silent = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    ASSERT_NE(silent, nullptr) << error.message;
+    dbus_connection_set_exit_on_disconnect(silent, false);
+    ASSERT_EQ(dbus_bus_request_name(silent, "org.example.Silent", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error),
+              DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER);
+    writeExecutable(bin_ / "fake-app", recorderScript(records_, 0));
+    const fs::path entry = writeEntry("org.example.Silent.desktop", "Name=Silent\nDBusActivatable=true\nExec=fake-app\n");
+
+    const auto threads = threadCount();
+    constexpr int launches = 13;
+    std::vector<Completions> completions(launches);
+    for (auto& completion : completions) workspace_->openApplication(entry.string(), completion.handler());
+    const auto bounded = [&] { return threadCount() <= threads + ApplicationCatalog::maximumLaunchThreads; };
+    EXPECT_TRUE(bounded()) << threadCount() << " threads, " << threads << " before";
+    queue_.advance(ApplicationCatalog::launchTimeLimit - 1);
+    EXPECT_EQ(completions.front().calls, 0);
+    EXPECT_TRUE(pumpUntil(
+        queue_, [&] { return std::all_of(completions.begin(), completions.end(), [](const auto& c) { return c.calls > 0; }); }));
+    for (const auto& completion : completions) {
+        EXPECT_EQ(completion.error, "The application “Silent” could not be launched because it did not start within " +
+                                        std::to_string(ApplicationCatalog::launchTimeLimit) + " seconds.");
+    }
+    EXPECT_TRUE(bounded()) << threadCount() << " threads, " << threads << " before";
+
+    // Once the name's owner goes the waiting calls fail; the launches given up are never begun.
+    dbus_connection_close(silent);
+    dbus_connection_unref(silent);
+    EXPECT_TRUE(eventually([&] { return threadCount() <= threads; })) << threadCount() << " threads, " << threads << " before";
+    EXPECT_TRUE(recordedRuns(records_).empty());
+}
+
 TEST_F(XdgWorkspaceLaunch, OpensApplicationsWithoutItems) {
     writeExecutable(bin_ / "fake-app", recorderScript(records_, 0));
     Completions fromEntry;
@@ -307,6 +404,10 @@ TEST_F(XdgWorkspaceLaunch, KnowsTheExecutableOfAnApplication) {
     const std::string realTool = fs::canonical(root_ / "opt" / "real-tool").string();
 
     EXPECT_EQ(workspace_->executablePathOfApplication(writeEntry("tool.desktop", "Exec=tool --x %F\n").string()), realTool);
+    writeExecutable(root_ / "dir with space" / "run", "#!/bin/sh\n");
+    EXPECT_EQ(workspace_->executablePathOfApplication(
+                  writeEntry("spaced.desktop", "Exec=\"" + (root_ / "dir with space" / "run").string() + "\" %u\n").string()),
+              fs::canonical(root_ / "dir with space" / "run").string());
     EXPECT_EQ(workspace_->executablePathOfApplication((bin_ / "tool").string()), realTool);
     EXPECT_EQ(workspace_->executablePathOfApplication(writeEntry("gone.desktop", "Exec=gone\n").string()), std::nullopt);
     EXPECT_EQ(workspace_->executablePathOfApplication((userApplications() / "missing.desktop").string()), std::nullopt);
