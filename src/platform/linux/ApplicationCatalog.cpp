@@ -520,10 +520,12 @@ public:
     }
 
 private:
+    // A desktop's own list only chooses defaults: "[Added Associations] and [Removed
+    // Associations] groups may only appear in the non-desktop-specific files".
     void readLists(const fs::path& folder) {
         for (const auto& desktop : folders_.desktops) {
             if (const auto bytes = bytesAt(folder / (desktop + "-mimeapps.list"), maximumListSize, &reading_.refusal))
-                lists_.push_back(Associations::of(*bytes, false, folder_));
+                lists_.push_back(Associations::of(*bytes, true, folder_));
         }
         if (const auto bytes = bytesAt(folder / "mimeapps.list", maximumListSize, &reading_.refusal))
             lists_.push_back(Associations::of(*bytes, false, folder_));
