@@ -91,6 +91,10 @@ TEST_F(ChoosersTest, applicationDialogListsFiltersAndAnswersTheEntry) {
                              "Name=Alpha\nName[de]=Alfa\nExec=" + (root_ / "bin" / "alpha-tool").string() + "\n");
     entry("hidden", "Name=Hidden\nHidden=true\nExec=x\n");
     entry("nodisplay", "Name=NoDisplay\nNoDisplay=true\nExec=x\n");
+    entry("xfce-settings", "Name=Xfce Terminal Settings\nOnlyShowIn=XFCE;\nExec=x\n");
+    entry("not-gnome", "Name=Not GNOME\nNotShowIn=GNOME;\nExec=x\n");
+    const test::SavedEnvironment desktop{"XDG_CURRENT_DESKTOP"};
+    ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
     entry("markup", "Name=Markup <b>Bold</b>\nExec=markup\n");
     test::writeFile(applications_ / "link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nURL=https://x\n");
     const test::SavedEnvironment locale{"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};

@@ -117,9 +117,10 @@ std::string_view withoutDesktopSuffix(std::string_view id) {
 
 // The folders of the desktop's applications and their associations, from the environment.
 struct Folders {
-    std::vector<fs::path> applications; // entries in any depth, mimeapps lists, caches
-    std::vector<fs::path> lists;        // mimeapps lists only
-    std::vector<std::string> desktops;  // lowercase, for "<desktop>-mimeapps.list"
+    std::vector<fs::path> applications;    // entries in any depth, mimeapps lists, caches
+    std::vector<fs::path> lists;           // mimeapps lists only
+    std::vector<std::string> desktops;     // lowercase, for "<desktop>-mimeapps.list"
+    std::vector<std::string> desktopNames; // as set, for OnlyShowIn and NotShowIn
 
     static Folders current() {
         const auto home = [] {
@@ -147,7 +148,8 @@ struct Folders {
         folders.lists.push_back(one("XDG_CONFIG_HOME", home / ".config"));
         for (auto& folder : configDirectories()) folders.lists.push_back(std::move(folder));
         for (const auto& folder : data) folders.applications.push_back(folder / "applications");
-        for (auto desktop : words("XDG_CURRENT_DESKTOP")) {
+        folders.desktopNames = words("XDG_CURRENT_DESKTOP");
+        for (auto desktop : folders.desktopNames) {
             std::transform(desktop.begin(), desktop.end(), desktop.begin(),
                            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
             folders.desktops.push_back(std::move(desktop));
@@ -185,6 +187,24 @@ std::string stringOf(GKeyFile* file, const char* key) {
     return taken(g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
 }
 bool flagOf(GKeyFile* file, const char* key) { return g_key_file_get_boolean(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr); }
+
+// Whether the entry is for the current desktop (`desktops`, XDG_CURRENT_DESKTOP's names in
+// order): the first name found in OnlyShowIn shows it, in NotShowIn hides it; with none found it
+// shows unless it has OnlyShowIn (Desktop Entry Specification 1.5).
+bool shownOn(GKeyFile* file, const std::vector<std::string>& desktops) {
+    const auto only = takenList(
+        g_key_file_get_string_list(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN, nullptr, nullptr));
+    const auto except = takenList(
+        g_key_file_get_string_list(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN, nullptr, nullptr));
+    const auto has = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const auto& desktop : desktops) {
+        if (has(only, desktop)) return true;
+        if (has(except, desktop)) return false;
+    }
+    return !g_key_file_has_key(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN, nullptr);
+}
 
 // The icon as GIO names it: an absolute path as it is, else a theme icon, without the file
 // extension entries often give it by mistake.
@@ -236,8 +256,10 @@ std::string purposeOf(GKeyFile* file) {
 }
 
 // The application an entry describes; nothing for another Type or one that is Hidden. One
-// whose programs are not installed has no executable.
-std::optional<ApplicationCatalog::Entry> applicationOf(GKeyFile* file, std::string id, const fs::path& path) {
+// whose programs are not installed has no executable; one for other desktops than `desktops` is
+// not listed.
+std::optional<ApplicationCatalog::Entry> applicationOf(GKeyFile* file, std::string id, const fs::path& path,
+                                                       const std::vector<std::string>& desktops) {
     if (stringOf(file, G_KEY_FILE_DESKTOP_KEY_TYPE) != G_KEY_FILE_DESKTOP_TYPE_APPLICATION ||
         flagOf(file, G_KEY_FILE_DESKTOP_KEY_HIDDEN))
         return std::nullopt;
@@ -248,7 +270,7 @@ std::optional<ApplicationCatalog::Entry> applicationOf(GKeyFile* file, std::stri
         g_key_file_get_locale_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr));
     entry.icon = iconOf(file);
     entry.startupWMClass = stringOf(file, G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
-    entry.listed = !flagOf(file, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY);
+    entry.listed = !flagOf(file, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY) && shownOn(file, desktops);
     if (programsInstalled(file)) entry.executable = programOf(file).value_or("");
     return entry;
 }
@@ -269,9 +291,13 @@ std::string idOfPath(const fs::path& path) {
 // The associations of one mimeapps list (or defaults.list), for URL schemes only.
 struct Associations {
     std::map<std::string, std::vector<std::string>> defaults, added, removed; // scheme → ids
+    // The first applications folder whose entries its additions and removals apply to: the
+    // list's own folder, or 0 for the lists of the configuration folders.
+    std::size_t folder = 0;
 
-    static Associations of(const std::string& bytes, bool defaultsOnly) {
+    static Associations of(const std::string& bytes, bool defaultsOnly, std::size_t folder) {
         Associations associations;
+        associations.folder = folder;
         const KeyFile file = keyFileOf(bytes, nullptr);
         if (!file) return associations;
         const auto group = [&](const char* name, std::map<std::string, std::vector<std::string>>& into) {
@@ -296,7 +322,7 @@ std::optional<ApplicationCatalog::Entry> ApplicationCatalog::readFile(const std:
     const auto bytes = bytesAt(path, maximumEntrySize);
     const KeyFile file = bytes ? keyFileOf(*bytes, G_KEY_FILE_DESKTOP_GROUP) : nullptr;
     if (!file) return std::nullopt;
-    return applicationOf(file.get(), idOfPath(path), path);
+    return applicationOf(file.get(), idOfPath(path), path, Folders::current().desktopNames);
 }
 
 namespace {
@@ -547,21 +573,24 @@ public:
         for (const auto& folder : folders_.applications) {
             readLists(folder);
             if (const auto bytes = bytesAt(folder / "defaults.list", maximumListSize, &reading_.refusal))
-                lists_.push_back(Associations::of(*bytes, true));
+                lists_.push_back(Associations::of(*bytes, true, folder_));
             readCache(folder);
             walk(folder, "");
+            ++folder_;
         }
         resolveSchemes(schemesAsked);
     }
 
 private:
+    // A desktop's own list only chooses defaults: "[Added Associations] and [Removed
+    // Associations] groups may only appear in the non-desktop-specific files".
     void readLists(const fs::path& folder) {
         for (const auto& desktop : folders_.desktops) {
             if (const auto bytes = bytesAt(folder / (desktop + "-mimeapps.list"), maximumListSize, &reading_.refusal))
-                lists_.push_back(Associations::of(*bytes, false));
+                lists_.push_back(Associations::of(*bytes, true, folder_));
         }
         if (const auto bytes = bytesAt(folder / "mimeapps.list", maximumListSize, &reading_.refusal))
-            lists_.push_back(Associations::of(*bytes, false));
+            lists_.push_back(Associations::of(*bytes, false, folder_));
     }
 
     void readCache(const fs::path& folder) {
@@ -572,7 +601,7 @@ private:
             if (!key.starts_with(schemeTypePrefix)) continue;
             auto& ids = declared_[key.substr(schemeTypePrefix.size())];
             for (const auto& id : takenList(g_key_file_get_string_list(file.get(), "MIME Cache", key.c_str(), nullptr, nullptr)))
-                ids.emplace_back(withoutDesktopSuffix(id));
+                ids.push_back({std::string(withoutDesktopSuffix(id)), folder_});
         }
     }
 
@@ -601,15 +630,15 @@ private:
             if (seen_.contains(id)) continue;
             const auto bytes = bytesAt(path, maximumEntrySize, &reading_.refusal);
             if (!bytes) continue;
-            seen_.insert(id);
+            seen_.emplace(id, folder_);
             const KeyFile file = keyFileOf(*bytes, G_KEY_FILE_DESKTOP_GROUP);
             if (!file) continue;
-            auto entry = applicationOf(file.get(), id, path);
+            auto entry = applicationOf(file.get(), id, path, folders_.desktopNames);
             if (!entry || (entry->executable.empty() && !programsInstalled(file.get()))) continue;
             if (purposes_) entry->purpose = purposeOf(file.get());
             for (const auto& type : takenList(g_key_file_get_string_list(file.get(), G_KEY_FILE_DESKTOP_GROUP,
                                                                          G_KEY_FILE_DESKTOP_KEY_MIME_TYPE, nullptr, nullptr))) {
-                if (type.starts_with(schemeTypePrefix)) declared_[type.substr(schemeTypePrefix.size())].push_back(id);
+                if (type.starts_with(schemeTypePrefix)) declared_[type.substr(schemeTypePrefix.size())].push_back({id, folder_});
             }
             if (!entry->executable.empty()) {
                 if (const auto resolved = resolveExecutable(entry->executable))
@@ -621,7 +650,10 @@ private:
     }
 
     // The lists' default first, in their order of precedence; else the first installed entry
-    // added for the scheme or declaring it, unless a list removed it.
+    // added for the scheme or declaring it, unless a list removed it. As in the MIME
+    // Applications Associations Specification 1.0.1: "The adding and removal of associations
+    // only applies to desktop files in the current directory, or a later one (in precedence
+    // order)", and a list's removals hold for the lists after it (§5), not for those before.
     void resolveSchemes(const std::vector<std::string>& schemesAsked) {
         std::set<std::string> schemes(schemesAsked.begin(), schemesAsked.end());
         for (const auto& [scheme, ids] : declared_) schemes.insert(scheme);
@@ -638,26 +670,39 @@ private:
             if (const auto found = installed_.find(id); found != installed_.end()) return found->second;
             return std::nullopt;
         };
-        const auto idsOf = [&](const std::map<std::string, std::vector<std::string>>& group) {
+        const auto idsOf = [&](const auto& group) {
             const auto found = group.find(scheme);
-            return found == group.end() ? std::vector<std::string>{} : found->second;
+            return found == group.end() ? typename std::decay_t<decltype(group)>::mapped_type{} : found->second;
         };
         for (const auto& list : lists_) {
             for (const auto& id : idsOf(list.defaults)) {
                 if (auto path = installed(id)) return path;
             }
         }
+        // An entry first met in a folder of higher precedence than the list's is not the list's
+        // to add or remove.
+        const auto appliesTo = [&](const Associations& list, const std::string& id) {
+            const auto found = seen_.find(id);
+            return found == seen_.end() || found->second >= list.folder;
+        };
         std::set<std::string> removed;
-        for (const auto& list : lists_) {
-            for (const auto& id : idsOf(list.removed)) removed.insert(id);
-        }
         std::vector<std::string> candidates;
         for (const auto& list : lists_) {
-            for (const auto& id : idsOf(list.added)) candidates.push_back(id);
+            for (const auto& id : idsOf(list.added)) {
+                if (appliesTo(list, id) && !removed.contains(id)) candidates.push_back(id);
+            }
+            for (const auto& id : idsOf(list.removed)) {
+                if (appliesTo(list, id)) removed.insert(id);
+            }
         }
-        for (const auto& id : idsOf(declared_)) candidates.push_back(id);
+        // What a folder declares holds for the entries that folder gives (an entry overridden
+        // by a copy in a folder of higher precedence declares what the copy does); the removals
+        // that apply to it are those of its own folder's lists and the lists before them.
+        for (const auto& [id, folder] : idsOf(declared_)) {
+            const auto found = seen_.find(id);
+            if (found != seen_.end() && found->second == folder && !removed.contains(id)) candidates.push_back(id);
+        }
         for (const auto& id : candidates) {
-            if (removed.contains(id)) continue;
             if (auto path = installed(id)) return path;
         }
         return std::nullopt;
@@ -667,10 +712,15 @@ private:
     const Folders& folders_;
     const bool purposes_;
     std::set<std::pair<dev_t, ino_t>> visited_;
-    std::set<std::string> seen_;
-    std::map<std::string, std::string> installed_;             // id → path
-    std::vector<Associations> lists_;                          // in order of precedence
-    std::map<std::string, std::vector<std::string>> declared_; // scheme → ids, in order of precedence
+    std::size_t folder_ = 0;                       // the applications folder being read
+    std::map<std::string, std::size_t> seen_;      // id → the applications folder that gives it
+    std::map<std::string, std::string> installed_; // id → path
+    std::vector<Associations> lists_;              // in order of precedence
+    struct Declared {
+        std::string id;
+        std::size_t folder; // whose entry or mimeinfo.cache declares it
+    };
+    std::map<std::string, std::vector<Declared>> declared_; // scheme → in order of precedence
 };
 
 } // namespace
@@ -681,6 +731,11 @@ std::unique_ptr<ApplicationCatalog::Reading> ApplicationCatalog::Reading::read(c
     auto reading = std::make_unique<Reading>();
     Walk(*reading, folders, purposes).run(schemesAsked);
     return reading;
+}
+
+ApplicationCatalog::Found ApplicationCatalog::readNow(const std::vector<std::string>& schemes) {
+    const auto reading = Reading::read(Folders::current(), schemes, true);
+    return {std::move(reading->entries), std::move(reading->schemeHandlers)};
 }
 
 // The watches of the folders whose files make the catalog: the applications folders with
@@ -982,11 +1037,17 @@ const ApplicationCatalog::Entry* ApplicationCatalog::entryForWindow(std::string_
                                                                     const std::optional<std::filesystem::path>& executable) {
     load();
     if (!wmClass.empty()) {
-        for (const auto& entry : entries_) {
-            if (entry.startupWMClass == wmClass) return &entry;
+        // A settings entry for another desktop often names its program's class: the entry
+        // listed here is the one people know the window by.
+        for (const bool listedOnly : {true, false}) {
+            for (const auto& entry : entries_) {
+                if ((entry.listed || !listedOnly) && entry.startupWMClass == wmClass) return &entry;
+            }
         }
-        for (const auto& entry : entries_) {
-            if (equalIgnoringAsciiCase(entry.id, wmClass)) return &entry;
+        for (const bool listedOnly : {true, false}) {
+            for (const auto& entry : entries_) {
+                if ((entry.listed || !listedOnly) && equalIgnoringAsciiCase(entry.id, wmClass)) return &entry;
+            }
         }
     }
     if (!executable) return nullptr;

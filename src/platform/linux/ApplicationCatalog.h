@@ -15,8 +15,8 @@ namespace tavlin::xdg {
 
 // The installed applications (desktop entries) and the URL-scheme handlers: the applications
 // folders in order of precedence with their subfolders (links followed), Hidden and TryExec,
-// localized names, the mimeapps lists, the folders' mimeinfo.cache and the MimeType keys of the
-// entries themselves.
+// localized names, OnlyShowIn/NotShowIn, the mimeapps lists, the folders' mimeinfo.cache and the
+// MimeType keys of the entries themselves.
 //
 // We read these files ourselves, never through GIO: it opens them with a blocking open(), and
 // a FIFO among them would hold its reader, and GIO's lock of the folders with it, for good. A
@@ -39,7 +39,9 @@ public:
         std::string icon; // a theme icon name or an absolute path; empty for none
         std::string startupWMClass;
         std::string executable; // the program named by Exec (or TryExec), as written
-        bool listed = true;     // NoDisplay=true: installed, but not for lists
+        // NoDisplay=true, or OnlyShowIn/NotShowIn keep it off the desktops of XDG_CURRENT_DESKTOP:
+        // installed (a stored path still launches), but not for lists.
+        bool listed = true;
         // What it does, localized as the name: GenericName, Comment and each of the Keywords, one
         // a line. Read only while kept (keepPurposes), else empty.
         std::string purpose;
@@ -57,8 +59,8 @@ public:
     // By the path of its file, as the folders were walked.
     const Entry* findByPath(const std::filesystem::path& path);
     // The entry a window belongs to: the one whose StartupWMClass is `wmClass`, else the one
-    // whose id is `wmClass` ignoring ASCII case, else the only one that runs `executable` (when
-    // several do, as with interpreters, none).
+    // whose id is `wmClass` ignoring ASCII case (a listed one first in both), else the only one
+    // that runs `executable` (when several do, as with interpreters, none).
     const Entry* entryForWindow(std::string_view wmClass, const std::optional<std::filesystem::path>& executable);
     // The desktop entry (its path) of the default application for URLs of `scheme`: the
     // mimeapps lists' default, else the first installed entry that declares the scheme. A
@@ -116,6 +118,14 @@ public:
     // and may read their lists with a blocking open(), so a list that is no regular file is
     // refused first.
     static std::shared_ptr<Launch> launch(const std::filesystem::path& path, const std::vector<std::string>& items);
+
+    // What one reading of the folders the environment names finds, read on the calling thread
+    // (tools, fuzzing): the entries, and the handlers of `schemes` and of every scheme met.
+    struct Found {
+        std::vector<Entry> entries;
+        std::map<std::string, std::optional<std::string>> schemeHandlers;
+    };
+    static Found readNow(const std::vector<std::string>& schemes);
 
     // Reads again. Called on the change notices.
     void invalidate();

@@ -219,6 +219,121 @@ TEST_F(ApplicationCatalogTest, SchemeHandlersFollowTheListsInTheirOrderOfPrecede
     }
 }
 
+// Crafted folders, lists and caches against what the freedesktop standards decide: the handler
+// of x-scheme-handler/s and the entries offered for choosing under XDG_CURRENT_DESKTOP.
+TEST_F(ApplicationCatalogTest, HandlersAndListedEntriesFollowTheFreedesktopStandards) {
+    tavlin::test::SavedEnvironment saved{"XDG_CURRENT_DESKTOP", "XDG_CONFIG_DIRS"};
+    const auto configDirs = root_ / "config-dirs";
+    ::setenv("XDG_CONFIG_DIRS", configDirs.c_str(), 1);
+    const auto user = userApplications() / "a.desktop";
+    const auto entry = [](const std::string& keys) {
+        return "[Desktop Entry]\nType=Application\nName=N\nExec=tavlin-test-program %u\n" + keys;
+    };
+    const auto handles = entry("MimeType=x-scheme-handler/s;\n");
+    const auto system = [&](const std::string& id) { return systemApplications() / (id + ".desktop"); };
+    const auto group = [](const std::string& name, const std::string& ids) {
+        return "[" + name + "]\nx-scheme-handler/s=" + ids + "\n";
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<fs::path, std::string>> files;
+        const char* desktop; // XDG_CURRENT_DESKTOP; null for none
+        std::optional<fs::path> handler;
+        std::vector<std::string> listed; // ids, sorted
+    } cases[] = {
+        {"a system list's removal leaves the user's addition",
+         {{system("a"), entry("")},
+          {system("b"), handles},
+          {configDirs / "mimeapps.list", group("Removed Associations", "a.desktop;")},
+          {tempHome().configHome() / "mimeapps.list", group("Added Associations", "a.desktop;")}},
+         nullptr,
+         system("a"),
+         {"a", "b"}},
+        {"the user's removal holds for the lists after it",
+         {{system("a"), handles},
+          {system("b"), handles},
+          {tempHome().configHome() / "mimeapps.list", group("Removed Associations", "a.desktop;")},
+          {configDirs / "mimeapps.list", group("Added Associations", "a.desktop;")}},
+         nullptr,
+         system("b"),
+         {"a", "b"}},
+        {"a desktop's own list only chooses defaults",
+         {{system("a"), handles},
+          {system("b"), handles},
+          {tempHome().configHome() / "gnome-mimeapps.list",
+           group("Removed Associations", "a.desktop;") + group("Added Associations", "b.desktop;")}},
+         "GNOME",
+         system("a"),
+         {"a", "b"}},
+        {"a system folder's removal leaves the user's own entry",
+         {{user, handles},
+          {system("b"), handles},
+          {systemApplications() / "mimeapps.list", group("Removed Associations", "a.desktop;")}},
+         nullptr,
+         user,
+         {"a", "b"}},
+        {"a user's copy without the scheme does not take the system cache's",
+         {{user, entry("")},
+          {system("a"), handles},
+          {system("b"), handles},
+          {systemApplications() / "mimeinfo.cache", "[MIME Cache]\nx-scheme-handler/s=a.desktop;b.desktop;\n"}},
+         nullptr,
+         system("b"),
+         {"a", "b"}},
+        {"a user's copy with the scheme is its handler",
+         {{user, handles},
+          {system("a"), entry("")},
+          {system("b"), handles},
+          {systemApplications() / "mimeinfo.cache", "[MIME Cache]\nx-scheme-handler/s=b.desktop;\n"}},
+         nullptr,
+         user,
+         {"a", "b"}},
+        {"entries for other desktops are not listed, and still handle",
+         {{system("a"), handles + "OnlyShowIn=XFCE;\n"},
+          {system("b"), entry("NotShowIn=GNOME;\n")},
+          {system("c"), entry("OnlyShowIn=KDE;GNOME;\n")},
+          {system("d"), entry("NotShowIn=KDE;\n")},
+          {system("e"), entry("NoDisplay=true\n")}},
+         "GNOME",
+         system("a"),
+         {"c", "d"}},
+        {"the first desktop named decides",
+         {{system("a"), entry("NotShowIn=ubuntu;\nOnlyShowIn=GNOME;\n")},
+          {system("b"), entry("OnlyShowIn=GNOME;\nNotShowIn=ubuntu;\n")},
+          {system("c"), entry("OnlyShowIn=gnome;\n")},
+          {system("d"), entry("OnlyShowIn=ubuntu;\nNotShowIn=GNOME;\n")}},
+         "ubuntu:GNOME",
+         std::nullopt,
+         {"d"}},
+        {"without a desktop only OnlyShowIn hides",
+         {{system("a"), entry("OnlyShowIn=XFCE;\n")},
+          {system("b"), entry("NotShowIn=XFCE;\n")},
+          {system("c"), entry("OnlyShowIn=\n")}},
+         nullptr,
+         std::nullopt,
+         {"b"}},
+    };
+    for (const auto& [name, files, desktop, handler, listed] : cases) {
+        if (desktop) ::setenv("XDG_CURRENT_DESKTOP", desktop, 1);
+        else ::unsetenv("XDG_CURRENT_DESKTOP");
+        for (const auto& [path, text] : files) writeFile(path, text);
+        ApplicationCatalog catalog;
+        catalog.defaultApplicationPathForScheme("s");
+        ASSERT_TRUE(current(catalog)) << name;
+        EXPECT_EQ(catalog.defaultApplicationPathForScheme("s"), handler ? std::optional(handler->string()) : std::nullopt)
+            << name;
+        std::vector<std::string> ids;
+        for (const auto& each : catalog.entries()) {
+            if (each.listed) ids.push_back(each.id);
+        }
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, listed) << name;
+        // A stored path is read whatever the desktop.
+        for (const auto& each : catalog.entries()) EXPECT_TRUE(ApplicationCatalog::readFile(each.path)) << name;
+        for (const auto& [path, text] : files) fs::remove(path);
+    }
+}
+
 TEST_F(ApplicationCatalogTest, MatchesWindowsByClassThenIdThenTheOnlyEntryOfTheirProgram) {
     const auto self = fs::canonical("/proc/self/exe");
     writeEntry(userApplications(), "org.example.Classy", "Name=Classy\nExec=tavlin-test-program\nStartupWMClass=TavlinProbe\n");
@@ -230,6 +345,17 @@ TEST_F(ApplicationCatalogTest, MatchesWindowsByClassThenIdThenTheOnlyEntryOfThei
     EXPECT_EQ(catalog.entryForWindow("TAVLINPROBE", self)->id, "tavlinprobe");
     EXPECT_EQ(catalog.entryForWindow("Unknown", self)->id, "org.example.Self");
     EXPECT_EQ(catalog.entryForWindow("Unknown", std::nullopt), nullptr);
+
+    // A settings entry for another desktop with the program's class gives way to the program's.
+    tavlin::test::SavedEnvironment desktop{"XDG_CURRENT_DESKTOP"};
+    ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    writeEntry(userApplications(), "org.example.Term-settings",
+               "Name=Term Settings\nExec=tavlin-test-program --settings\nStartupWMClass=Term\nOnlyShowIn=XFCE;\n");
+    writeEntry(userApplications(), "org.example.Term", "Name=Term\nExec=tavlin-test-program\nStartupWMClass=Term\n");
+    EXPECT_TRUE(afterChangeNotice([&] {
+        const auto* entry = catalog.entryForWindow("Term", std::nullopt);
+        return entry && entry->id == "org.example.Term";
+    }));
 
     // Two entries of one program (as with interpreters): the program alone decides nothing.
     writeEntry(userApplications(), "org.example.Again", "Name=Again\nExec=" + self.string() + "\n");
