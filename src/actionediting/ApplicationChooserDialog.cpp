@@ -17,8 +17,8 @@
 #include "actionediting/ApplicationInfo.h"
 #include "actionediting/core/TypeAhead.h"
 #include "platform/qt/PlainText.h"
-#include "platform/qt/ScreenFit.h"
 #include "platform/qt/ReturnKeys.h"
+#include "platform/qt/ScreenFit.h"
 
 namespace tavlin {
 namespace {

@@ -5,8 +5,8 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 
-#include "platform/qt/ScreenFit.h"
 #include "platform/qt/ReturnKeys.h"
+#include "platform/qt/ScreenFit.h"
 
 namespace tavlin {
 

@@ -17,8 +17,8 @@
 #include "model/Settings.h"
 #include "platform/qt/FocusRing.h"
 #include "platform/qt/PlainText.h"
-#include "platform/qt/ScreenFit.h"
 #include "platform/qt/ReturnKeys.h"
+#include "platform/qt/ScreenFit.h"
 
 namespace tavlin::flateditor {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "flateditor/ListenEventAccess.h"
 #include "platform/qt/PeopleWordsQt.h"
-#include "platform/qt/ScreenFit.h"
 #include "platform/qt/ReturnKeys.h"
+#include "platform/qt/ScreenFit.h"
 
 namespace tavlin::flateditor {
 namespace {
