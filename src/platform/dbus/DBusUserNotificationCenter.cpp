@@ -85,7 +85,8 @@ void DBusUserNotificationCenter::addOrReport(const Request& request, std::functi
 void DBusUserNotificationCenter::askCapabilities() {
     capabilities_ = Capabilities::asking;
     const auto call = QDBusMessage::createMethodCall(serverName, serverPath, serverName, QStringLiteral("GetCapabilities"));
-    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), context_.get());
+    // Every server answers at once; one that does not holds the banners only this long.
+    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call, 3000), context_.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, watcher, generation = ownerGeneration_] {
         watcher->deleteLater();
         if (generation != ownerGeneration_) return;
