@@ -118,9 +118,9 @@ bool sameFile(const struct stat& one, const struct stat& other) {
 // Whether `descriptor` is still the file at `path`: a lock on a file unlinked or replaced keeps
 // nobody out.
 bool isFileAt(int descriptor, const std::filesystem::path& path) {
-    struct stat open {
-    }, named{};
-    return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(open, named);
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(descriptor, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(held, named);
 }
 
 // The descriptor of the locked file; -1 when it cannot be opened or locked (one line says why,
