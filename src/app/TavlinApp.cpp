@@ -607,11 +607,13 @@ void TavlinApp::Parts::watchInstanceLock() {
         lockTakenSince.reset();
         return;
     }
-    // A start on this session bus only hands over to the owner of the name and leaves; one that
-    // stays is out of its reach.
+    // Only a lock kept over two looks counts: a start that took one file of two lets go of it
+    // and ends. A start on this session bus only hands over to the owner of the name and
+    // leaves; one that stays is out of its reach.
     const auto now = std::chrono::steady_clock::now();
     if (!lockTakenSince) lockTakenSince = now;
-    if (singleInstance->isConnected() && now - *lockTakenSince < std::chrono::seconds(15)) return;
+    const auto kept = now - *lockTakenSince;
+    if (kept < std::chrono::milliseconds(900) || (singleInstance->isConnected() && kept < std::chrono::seconds(15))) return;
     diag::printLine("tavlin: another instance took the instance lock; this one ends");
     endApplication();
 }
