@@ -39,8 +39,26 @@ std::string spelledDisplay(std::string display) {
     if (const auto dot = display.find('.', colon); dot != std::string::npos) display.resize(dot);
     std::string host = display.substr(0, colon);
     if (host.rfind("unix/", 0) == 0) host.erase(0, 5);
-    if (host == "unix") host.clear();
+    // This machine by any name: its own local server.
+    if (host == "unix" || host == "localhost" || host == "127.0.0.1" || host == "[::1]" || host == "::1") host.clear();
     return host + display.substr(colon);
+}
+
+bool loopback(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) return (ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr) >> 24) == 127;
+    if (address.ss_family != AF_INET6) return false;
+    const in6_addr& ip = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&ip) || (IN6_IS_ADDR_V4MAPPED(&ip) && ip.s6_addr[12] == 127);
+}
+
+bool sameHost(const sockaddr_storage& one, const sockaddr_storage& other) {
+    if (one.ss_family != other.ss_family) return false;
+    if (one.ss_family == AF_INET)
+        return reinterpret_cast<const sockaddr_in&>(one).sin_addr.s_addr ==
+               reinterpret_cast<const sockaddr_in&>(other).sin_addr.s_addr;
+    return one.ss_family == AF_INET6 &&
+           std::memcmp(&reinterpret_cast<const sockaddr_in6&>(one).sin6_addr,
+                       &reinterpret_cast<const sockaddr_in6&>(other).sin6_addr, sizeof(in6_addr)) == 0;
 }
 
 // What the server's end of the connection is bound to: its socket "/tmp/.X11-unix/X<n>" (or the
@@ -64,6 +82,12 @@ std::optional<std::string> peerDisplay(int socket) {
     }
     char host[INET6_ADDRSTRLEN] = {};
     int port = 0;
+    // A server reached over TCP on this machine (loopback, or an address of its own: both ends
+    // alike) is the local display of that number, whatever the spelling.
+    sockaddr_storage own{};
+    socklen_t ownLength = sizeof own;
+    const bool local = loopback(address) ||
+                       (::getsockname(socket, reinterpret_cast<sockaddr*>(&own), &ownLength) == 0 && sameHost(address, own));
     if (address.ss_family == AF_INET) {
         const auto& ip = reinterpret_cast<const sockaddr_in&>(address);
         ::inet_ntop(AF_INET, &ip.sin_addr, host, sizeof host);
@@ -76,7 +100,7 @@ std::optional<std::string> peerDisplay(int socket) {
         return std::nullopt;
     }
     // X servers listen on 6000 + their number.
-    return std::string(host) + ":" + std::to_string(port - 6000);
+    return (local ? std::string() : std::string(host)) + ":" + std::to_string(port - 6000);
 }
 
 std::string hostName() {
@@ -87,50 +111,73 @@ std::string hostName() {
 
 constexpr int heldElsewhere = -2;
 
-// The descriptor of the locked file; -1 when it cannot be opened or locked (one line says why),
-// `heldElsewhere` when another process holds it.
-int lockFile(const std::filesystem::path& path) {
-    try {
-        files::createDirectories(path.parent_path());
-    } catch (const FileError&) {
-        // Opening the file reports it.
-    }
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (descriptor < 0) {
-        diag::printLine("tavlin: cannot open the instance lock " + path.string() + ": " + std::strerror(errno));
-        return -1;
-    }
-    // Another user's file, in a folder open to others, would let that user keep us from starting.
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+bool sameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether `descriptor` is still the file at `path`: a lock on a file unlinked or replaced keeps
+// nobody out.
+bool isFileAt(int descriptor, const std::filesystem::path& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(descriptor, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(held, named);
+}
+
+// The descriptor of the locked file; -1 when it cannot be opened or locked (one line says why,
+// when `report`), `heldElsewhere` when another process holds it.
+int lockFile(const std::filesystem::path& path, bool report = true) {
+    const auto tell = [&](const std::string& line) {
+        if (report) diag::printLine(line);
+    };
+    // The file may be unlinked or replaced between the open and the lock: then try the new one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        try {
+            files::createDirectories(path.parent_path());
+        } catch (const FileError&) {
+            // Opening the file reports it.
+        }
+        const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (descriptor < 0) {
+            tell("tavlin: cannot open the instance lock " + path.string() + ": " + std::strerror(errno));
+            return -1;
+        }
+        // Another user's file, in a folder open to others, would let that user keep us from starting.
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+            ::close(descriptor);
+            tell("tavlin: the instance lock " + path.string() + " is not a file of this user's; it is not used");
+            return -1;
+        }
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(descriptor);
+            if (error == EWOULDBLOCK) return heldElsewhere;
+            tell("tavlin: cannot lock " + path.string() + ": " + std::strerror(error));
+            return -1;
+        }
+        if (isFileAt(descriptor, path)) return descriptor;
         ::close(descriptor);
-        diag::printLine("tavlin: the instance lock " + path.string() + " is not a file of this user's; it is not used");
-        return -1;
     }
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        if (error == EWOULDBLOCK) return heldElsewhere;
-        diag::printLine("tavlin: cannot lock " + path.string() + ": " + std::strerror(error));
-        return -1;
-    }
-    return descriptor;
+    tell("tavlin: cannot lock " + path.string() + ": it keeps being replaced");
+    return -1;
 }
 
 } // namespace
 
-InstanceLock::~InstanceLock() {
-    for (const int descriptor : descriptors_) ::close(descriptor);
-}
+InstanceLock::~InstanceLock() { release(); }
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : descriptors_(std::exchange(other.descriptors_, {})) {}
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept : held_(std::exchange(other.held_, {})) {}
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
     if (this != &other) {
-        for (const int descriptor : descriptors_) ::close(descriptor);
-        descriptors_ = std::exchange(other.descriptors_, {});
+        release();
+        held_ = std::exchange(other.held_, {});
     }
     return *this;
+}
+
+void InstanceLock::release() {
+    for (const auto& [path, descriptor] : std::exchange(held_, {})) ::close(descriptor);
 }
 
 std::string InstanceLock::displayName(int socket, const std::string& spelled) {
@@ -149,21 +196,30 @@ std::vector<std::filesystem::path> InstanceLock::files(const std::string& displa
 }
 
 InstanceLock::State InstanceLock::acquire(const std::string& display) {
-    if (!descriptors_.empty()) return State::held;
+    if (!held_.empty()) return State::held;
+    // Without a folder the start says so itself, once.
     const auto paths = files(display);
-    if (paths.empty()) {
-        diag::printLine("tavlin: no folder for the instance lock: another instance could run beside this one");
-        return State::unavailable;
-    }
     for (const auto& path : paths) {
         const int descriptor = lockFile(path);
         if (descriptor == heldElsewhere) {
-            for (const int held : std::exchange(descriptors_, {})) ::close(held);
+            release();
             return State::heldByAnother;
         }
-        if (descriptor >= 0) descriptors_.push_back(descriptor);
+        if (descriptor >= 0) held_.emplace_back(path, descriptor);
     }
-    return descriptors_.empty() ? State::unavailable : State::held;
+    return held_.empty() ? State::unavailable : State::held;
+}
+
+InstanceLock::State InstanceLock::recheck() {
+    for (auto& [path, descriptor] : held_) {
+        if (isFileAt(descriptor, path)) continue;
+        const int renewed = lockFile(path, false);
+        if (renewed == heldElsewhere) return State::heldByAnother;
+        // A path that cannot hold a file now keeps nobody else out either; tried again next time.
+        if (renewed < 0) continue;
+        ::close(std::exchange(descriptor, renewed));
+    }
+    return held_.empty() ? State::unavailable : State::held;
 }
 
 } // namespace tavlin::app

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Free of Qt: the executable takes the lock before it loads the application's libraries.
@@ -24,8 +25,11 @@ public:
 
     enum class State { held, heldByAnother, unavailable };
     // Never waits. `unavailable` when neither file can be opened and locked (one line says why
-    // for each).
+    // for each), or there is no folder for them (no line: the caller ends with its own).
     State acquire(const std::string& display);
+    // Whether the locks taken are still the files at their paths: one unlinked or replaced is
+    // locked anew, or `heldByAnother` when another start locked the new file first.
+    State recheck();
 
     // The display a connection to the X server on `socket` reaches, named for a file name: the
     // server's socket rather than the spelling of $DISPLAY (":0", "unix:0" and ":0.0" are one
@@ -35,7 +39,9 @@ public:
     static std::vector<std::filesystem::path> files(const std::string& display);
 
 private:
-    std::vector<int> descriptors_;
+    void release();
+
+    std::vector<std::pair<std::filesystem::path, int>> held_;
 };
 
 } // namespace tavlin::app

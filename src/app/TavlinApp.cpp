@@ -213,6 +213,10 @@ struct TavlinApp::Parts {
     std::unique_ptr<app::SingleInstance> singleInstance;
     std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
     QTimer busWatch;
+    // The instance lock's files may be unlinked while held (a folder removed): they are made and
+    // locked again, and should another start have locked them first, this one ends.
+    QTimer lockWatch;
+    std::optional<std::chrono::steady_clock::time_point> lockTakenSince;
     bool busLost = false;
     AppDelegate delegate;
     LoadedConfiguration loadedConfiguration;
@@ -241,6 +245,7 @@ struct TavlinApp::Parts {
     void applyActivationPolicy();
     void handleURL(const std::string& url);
     void watchSessionBus();
+    void watchInstanceLock();
     void watchSettingsFolder();
     void terminate();
     void endApplication();
@@ -555,7 +560,11 @@ void TavlinApp::Parts::watchSettingsFolder() {
     settingsSettle.setSingleShot(true);
     settingsSettle.setInterval(100);
     QObject::connect(&settingsSettle, &QTimer::timeout, &context, [this] {
-        if (!terminated) UserDefaults::refreshSharedSuites();
+        if (terminated) return;
+        // The folder holds a lock file: one removed with it is made again at once, once the
+        // removal is through (not in the midst of someone's rm -r).
+        watchInstanceLock();
+        UserDefaults::refreshSharedSuites();
     });
     auto notifier = std::make_unique<QSocketNotifier>(settingsWatch->fileDescriptor(), QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, &context, [this] {
@@ -591,6 +600,22 @@ void TavlinApp::Parts::watchSessionBus() {
         break;
     case app::SingleInstance::Claim::noBus: break;
     }
+}
+
+void TavlinApp::Parts::watchInstanceLock() {
+    if (terminated || instanceLock.recheck() != app::InstanceLock::State::heldByAnother) {
+        lockTakenSince.reset();
+        return;
+    }
+    // Only a lock kept over two looks counts: a start that took one file of two lets go of it
+    // and ends. A start on this session bus only hands over to the owner of the name and
+    // leaves; one that stays is out of its reach.
+    const auto now = std::chrono::steady_clock::now();
+    if (!lockTakenSince) lockTakenSince = now;
+    const auto kept = now - *lockTakenSince;
+    if (kept < std::chrono::milliseconds(900) || (singleInstance->isConnected() && kept < std::chrono::seconds(15))) return;
+    diag::printLine("tavlin: another instance took the instance lock; this one ends");
+    endApplication();
 }
 
 void TavlinApp::Parts::terminate() {
@@ -688,6 +713,9 @@ int TavlinApp::run(const std::string& url, bool startHidden) {
         QObject::connect(&parts.busWatch, &QTimer::timeout, &parts.context, [&parts] { parts.watchSessionBus(); });
         parts.busWatch.start();
     }
+    parts.lockWatch.setInterval(1000);
+    QObject::connect(&parts.lockWatch, &QTimer::timeout, &parts.context, [&parts] { parts.watchInstanceLock(); });
+    parts.lockWatch.start();
     removeStaleTemporaryFiles();
     parts.watchSettingsFolder();
     // The configuration the window shows, generated on first launch; only the running

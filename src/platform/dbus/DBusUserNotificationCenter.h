@@ -1,8 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QtCore/QString>
 #include <QtDBus/QDBusConnection>
 
 #include "platform/desktop/UserNotifications.h"
+
+class QObject;
+class QDBusServiceWatcher;
 
 namespace tavlin {
 
@@ -10,9 +19,14 @@ namespace tavlin {
 // request is a new notification (replaces_id 0), so equal titles never replace each other.
 // Nothing waits for the server: a missing or refusing server goes unnoticed, unless the caller
 // asks to hear of it.
+//
+// Bodies are plain text. A server that reads them as markup gets them escaped, so the
+// server's capabilities are asked once per owner of its name, on the event loop; banners
+// wait for that answer.
 class DBusUserNotificationCenter : public UserNotificationCenter {
 public:
     explicit DBusUserNotificationCenter(QDBusConnection connection = sessionBusConnection());
+    ~DBusUserNotificationCenter() override;
 
     // Desktop notifications need no permission: answers true at once, before returning.
     void requestAuthorization(std::function<void(bool granted)> completion) override;
@@ -24,7 +38,24 @@ public:
     static QDBusConnection sessionBusConnection();
 
 private:
+    struct Waiting {
+        Request request;
+        std::function<void()> undelivered;
+    };
+    void watchOwner();
+    void askCapabilities();
+    void send(const Request& request, std::function<void()> undelivered);
+
     QDBusConnection connection_;
+    // Parent of the watchers and pending calls, so none outlives the centre.
+    std::unique_ptr<QObject> context_;
+    QDBusServiceWatcher* ownerWatch_ = nullptr;
+    enum class Capabilities { unknown, asking, known };
+    Capabilities capabilities_ = Capabilities::unknown;
+    bool bodyMarkup_ = false;
+    // Answers asked of an owner since replaced are not used.
+    std::uint64_t ownerGeneration_ = 0;
+    std::vector<Waiting> waiting_;
 };
 
 } // namespace tavlin

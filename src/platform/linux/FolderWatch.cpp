@@ -18,6 +18,10 @@ constexpr std::uint32_t folderEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_F
                                        IN_MOVE_SELF;
 // An ancestor only matters for the folders on the way being made.
 constexpr std::uint32_t ancestorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// The folder's parent tells of the folder removed, moved or replaced: its own IN_DELETE_SELF
+// waits until nobody holds a file open inside it (a lock file).
+constexpr std::uint32_t parentEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                       IN_ONLYDIR;
 
 } // namespace
 
@@ -36,7 +40,11 @@ bool FolderWatch::watchNearest(bool again) {
     while (!std::filesystem::is_directory(target, error) && target.has_relative_path()) target = target.parent_path();
     if (!again && target == watched_ && watch_ >= 0) return false;
     if (watch_ >= 0) ::inotify_rm_watch(fd_, watch_);
+    if (parentWatch_ >= 0) ::inotify_rm_watch(fd_, parentWatch_);
+    parentWatch_ = -1;
     watch_ = ::inotify_add_watch(fd_, target.c_str(), target == folder_ ? folderEvents : ancestorEvents);
+    if (target == folder_ && folder_.has_relative_path())
+        parentWatch_ = ::inotify_add_watch(fd_, folder_.parent_path().c_str(), parentEvents);
     watched_ = target;
     return true;
 }
@@ -55,6 +63,12 @@ bool FolderWatch::processPendingEvents() {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) changed = lost = true;
+            if (event->wd == parentWatch_ && parentWatch_ >= 0) {
+                if ((event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) ||
+                    (event->len > 0 && folder_.filename() == event->name))
+                    lost = true;
+                continue;
+            }
             // Events of a watch replaced before (its removal among them) are old news.
             if (event->wd != watch_) continue;
             if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) lost = true;

@@ -30,6 +30,7 @@ private:
     std::filesystem::path watched_;
     int fd_ = -1;
     int watch_ = -1;
+    int parentWatch_ = -1; // while the folder itself is watched
 };
 
 } // namespace tavlin::xdg

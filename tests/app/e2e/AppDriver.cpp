@@ -275,7 +275,8 @@ std::vector<std::string> AppHome::environment(const std::string& busAddress) con
         for (const auto& [key, value] : replaced) overridden = overridden || key == name;
         if (!overridden) result.push_back(text);
     }
-    for (const auto& [key, value] : replaced) result.push_back(key + "=" + value);
+    for (const auto& [key, value] : replaced)
+        if (key != "XDG_RUNTIME_DIR" || runtimeFolder_) result.push_back(key + "=" + value);
     return result;
 }
 

@@ -91,9 +91,12 @@ public:
     // The environment of a process started here: ours with HOME, the XDG folders, PATH and the
     // bus replaced.
     std::vector<std::string> environment(const std::string& busAddress) const;
+    // Processes started from now on have no $XDG_RUNTIME_DIR.
+    void withoutRuntimeFolder() { runtimeFolder_ = false; }
 
 private:
     std::filesystem::path root_;
+    bool runtimeFolder_ = true;
 };
 
 // A `tavlin` process. The child is killed if this process dies first, so no instance can

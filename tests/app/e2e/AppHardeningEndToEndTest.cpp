@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -651,6 +653,71 @@ TEST_F(AppHardeningTest, ASecondStartEndsWhateverTheDisplaysSpellingOrTheRuntime
     std::filesystem::copy_file(elsewhere, lock);
     if (::chown(lock.c_str(), 65534, 65534) == 0) secondStartEnds("another user's file", display);
     EXPECT_TRUE(app_->running());
+}
+
+// A lock is held only while its file is the one at its path: lock files unlinked, the settings
+// folder among them, are made and locked again by the running instance, and should a start lock
+// them first, the running one gives way; either way one instance remains.
+TEST_F(AppHardeningTest, OneInstanceRemainsWhenTheLockFilesAreUnlinked) {
+    namespace fs = std::filesystem;
+    home_->writeConfiguration(plainTree);
+    const std::string noBus = "unix:path=" + (home_->root() / "no-bus").string();
+    const fs::path settings = home_->root() / "config" / "local.tavlin";
+    // The folders the lock files are in: the runtime folder's only while it is given.
+    bool runtimeFolder = true;
+    const auto lockFiles = [&] {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (const auto& folder : {home_->root() / "runtime", settings})
+            if (runtimeFolder || folder == settings)
+                for (const auto& entry : fs::directory_iterator(folder, error))
+                    if (entry.path().extension() == ".lock") found.push_back(entry.path());
+        return found;
+    };
+    const struct {
+        const char* name;
+        bool runtimeFolder;
+        std::function<void()> unlink;
+    } cases[] = {
+        {"lock files unlinked", true,
+         [&] {
+             for (const auto& path : lockFiles()) fs::remove(path);
+         }},
+        {"settings folder removed without a runtime folder", false,
+         [&] {
+             // The instance may make its lock file again in the midst of the removal.
+             std::error_code error;
+             for (int attempt = 0; attempt < 100 && fs::exists(settings); ++attempt) fs::remove_all(settings, error);
+         }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        runtimeFolder = each.runtimeFolder;
+        if (!runtimeFolder) home_->withoutRuntimeFolder();
+        app_.emplace(TAVLIN_EXECUTABLE, std::vector<std::string>{}, *home_, noBus);
+        ASSERT_TRUE(app_->waitUntilReady()) << app_->outputTail();
+        const std::size_t held = lockFiles().size();
+        ASSERT_EQ(held, each.runtimeFolder ? 2u : 1u);
+
+        each.unlink();
+        ASSERT_TRUE(pollUntil([&] { return lockFiles().size() == held; }, 10s)) << "the lock files were not made again";
+        {
+            AppProcess second(TAVLIN_EXECUTABLE, {}, *home_, noBus);
+            EXPECT_TRUE(second.waitForExit(10s).has_value()) << "the second start kept running\n" << second.outputTail();
+            EXPECT_EQ(second.outputCount("another instance runs"), 1u) << second.outputTail();
+        }
+        ASSERT_TRUE(app_->running()) << app_->outputTail();
+
+        // A start at once, before the running instance looks again.
+        each.unlink();
+        AppProcess third(TAVLIN_EXECUTABLE, {}, *home_, noBus);
+        ASSERT_TRUE(pollUntil([&] { return !app_->running() || !third.running(); }, 20s))
+            << "both ran\n"
+            << app_->outputTail() << third.outputTail();
+        if (!app_->running())
+            EXPECT_EQ(app_->outputCount("another instance took the instance lock; this one ends"), 1u) << app_->outputTail();
+        else EXPECT_EQ(third.outputCount("another instance runs"), 1u) << third.outputTail();
+    }
 }
 
 // A session's address may name its bus's guid, which the restarted bus does not have.

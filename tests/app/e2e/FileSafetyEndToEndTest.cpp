@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -18,6 +19,9 @@
 #include "e2e/AppDriver.h"
 #include "e2e/DesktopTest.h"
 #include "e2e/XDriver.h"
+#include "model/Action.h"
+#include "model/FlatKeysAndActionRow.h"
+#include "model/LeaderKey.h"
 #include "model/Settings.h"
 #include "platform/keys/VirtualKeyCodes.h"
 
@@ -164,6 +168,53 @@ TEST_F(FileSafetyEndToEndTest, HandEditsToTheSettingsDuringARunSurviveTheProgram
     EXPECT_EQ(stored()[settings::keys::showDecisionBorder], nlohmann::json({{"bool", true}}));
     EXPECT_EQ(stored()["handEdited"], 5);
     EXPECT_TRUE(seat_->waitForReleases(mark, 1) && app_->stop()) << app_->outputTail();
+}
+
+// The settings folder removed, or replaced by a file, and made again while the program runs
+// (its lock file open inside): rows written there by hand are taken in at once, and the
+// configuration generated from them follows.
+TEST_F(FileSafetyEndToEndTest, HandEditsToTheSettingsAreTakenInAtOnceOnceTheirFolderIsMadeAgain) {
+    const auto storeRowTo = [&](const std::string& url) {
+        const FlatKeysAndActionRow row(Uuid::random(), true, FlatKeysAndActionRow::ApplicationScope::allBut({}), {0},
+                                       Action(Action::Kind::openURL{url, std::nullopt}), false,
+                                       LeaderKey::press(HotKey::singleModifier(HotKey::SingleTapModifier::command)));
+        std::optional<std::string> failure;
+        home_->withStores([&] { failure = settings::setFlatKeysAndActionRows({row}); });
+        EXPECT_FALSE(failure) << *failure;
+        return contents(settingsFile());
+    };
+    const fs::path folder = settingsFile().parent_path();
+    const auto removeFolder = [&] {
+        // The program may make its lock file again in the midst of the removal.
+        std::error_code error;
+        for (int attempt = 0; attempt < 100 && fs::exists(folder); ++attempt) fs::remove_all(folder, error);
+    };
+    const auto configurationNames = [&](const std::string& page) {
+        // Far less than the time after which other reads would take it in.
+        return pollUntil([&] { return contents(home_->configurationFile()).find(page) != std::string::npos; }, 2s);
+    };
+    for (const bool replacedByAFile : {false, true}) {
+        SCOPED_TRACE(replacedByAFile ? "replaced by a file" : "removed");
+        const std::string first = replacedByAFile ? "first-after-a-file" : "first-after-removal";
+        const std::string second = replacedByAFile ? "second-after-a-file" : "second-after-removal";
+        const std::vector<std::string> handEdits{storeRowTo("https://example.org/" + first),
+                                                 storeRowTo("https://example.org/" + second)};
+        storeRowTo("https://example.org/before");
+        ASSERT_TRUE(startedAndReady());
+        ASSERT_NE(contents(home_->configurationFile()).find("example.org\\/before"), std::string::npos);
+
+        removeFolder();
+        if (replacedByAFile) {
+            write(folder, "not a folder");
+            fs::remove(folder);
+        }
+        write(settingsFile(), handEdits[0]);
+        EXPECT_TRUE(configurationNames(first)) << contents(home_->configurationFile()) << app_->outputTail();
+        // Once that is in, a later edit in the folder made again.
+        write(settingsFile(), handEdits[1]);
+        EXPECT_TRUE(configurationNames(second)) << contents(home_->configurationFile()) << app_->outputTail();
+        EXPECT_TRUE(app_->stop()) << app_->outputTail();
+    }
 }
 
 // Writes replace files through ".<name>.XXXXXX" beside them; a kill in between leaves one.

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The desktop's notification server on the test's bus: keeps the summary and body of every
-// Notify and answers it.
+// Notify and answers it, and tells that it reads body markup.
 class NotificationServer {
 public:
     explicit NotificationServer(const std::string& busAddress) {
@@ -60,6 +60,14 @@ public:
                 DBusMessage* reply = dbus_message_new_method_return(message);
                 const dbus_uint32_t id = static_cast<dbus_uint32_t>(notifications_.size());
                 dbus_message_append_args(reply, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
+                dbus_connection_send(connection_, reply, nullptr);
+                dbus_message_unref(reply);
+            }
+            if (dbus_message_is_method_call(message, "org.freedesktop.Notifications", "GetCapabilities")) {
+                DBusMessage* reply = dbus_message_new_method_return(message);
+                const char* capabilities[] = {"body", "body-markup"};
+                const char** list = capabilities;
+                dbus_message_append_args(reply, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING, &list, 2, DBUS_TYPE_INVALID);
                 dbus_connection_send(connection_, reply, nullptr);
                 dbus_message_unref(reply);
             }
