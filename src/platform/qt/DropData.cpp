@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -232,16 +233,22 @@ X11DropData::Fetched X11DropData::fetch(const QString& format, qint64 limit, QBy
     };
     // Tens of megabytes take seconds to come: they come on a thread of their own, while the
     // windows go on being drawn. Input waits, so nothing the drop depends on changes meanwhile.
+    std::thread reader;
+    QEventLoop loop;
     if (QCoreApplication::instance()) {
-        QEventLoop loop;
-        std::thread reader([&] {
-            transfer();
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
+        try {
+            reader = std::thread([&] {
+                transfer();
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (reader.joinable()) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         reader.join();
     } else {
-        transfer();
+        transfer(); // no thread to be had: as it came, on this one
     }
     if (fetched == Fetched::read) read_.insert(format, bytes);
     return fetched;
