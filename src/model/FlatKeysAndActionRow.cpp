@@ -212,6 +212,8 @@ std::optional<std::vector<std::string>> listPieces(std::string_view text, std::s
             for (std::size_t j = i + 1; j < text.size(); ++j) {
                 if (!isJsonSpace(text[j])) return std::nullopt;
             }
+            // Not one cut: the list is read whole, where it may hold no element at all.
+            if (pieces.empty()) return std::nullopt;
             cut(i);
             return pieces;
         case ',':
@@ -241,9 +243,10 @@ std::vector<FlatKeysAndActionRow> rowsOfList(std::string_view text, bool& lacked
 
 } // namespace
 
-std::optional<std::vector<FlatKeysAndActionRow>> flatRowsFromRawValue(std::string_view text, bool* lackedStoredIDs) {
-    constexpr std::size_t bytesPerPiece = std::size_t{512} << 10, mostPieces = 4;
-    const std::size_t count = std::clamp<std::size_t>(text.size() / bytesPerPiece, 1, mostPieces);
+std::optional<std::vector<FlatKeysAndActionRow>> flatRowsFromRawValue(std::string_view text, bool* lackedStoredIDs,
+                                                                      std::size_t bytesPerPiece) {
+    constexpr std::size_t mostPieces = 4;
+    const std::size_t count = std::clamp<std::size_t>(text.size() / std::max<std::size_t>(bytesPerPiece, 1), 1, mostPieces);
     const auto pieces = count > 1 ? listPieces(text, count) : std::nullopt;
     if (!pieces) {
         try {
@@ -263,7 +266,8 @@ std::optional<std::vector<FlatKeysAndActionRow>> flatRowsFromRawValue(std::strin
     const auto read = [&](std::size_t i) noexcept {
         try {
             parts[i].rows = rowsOfList((*pieces)[i], parts[i].lacked);
-            // An empty piece between commas is no element: the whole text does not read.
+            // Pieces lie between the list's commas: an empty one is a missing element, and the whole
+            // text does not read.
             parts[i].failed = parts[i].rows.empty();
         } catch (...) {
             parts[i].failed = true;

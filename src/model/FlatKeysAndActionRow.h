@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -79,7 +80,9 @@ struct FlatKeysAndActionRow {
 // rather than losing the list to "[]".
 std::string flatRowsRawValue(const std::vector<FlatKeysAndActionRow>& rows);
 // The list read back; nothing when the text is not a list of rows. `lackedStoredIDs` tells
-// whether any row was stored without an identifier (and so got a new one now).
-std::optional<std::vector<FlatKeysAndActionRow>> flatRowsFromRawValue(std::string_view text, bool* lackedStoredIDs = nullptr);
+// whether any row was stored without an identifier (and so got a new one now). A text of two
+// `bytesPerPiece` or more is read in pieces side by side, with the same result as read whole.
+std::optional<std::vector<FlatKeysAndActionRow>> flatRowsFromRawValue(std::string_view text, bool* lackedStoredIDs = nullptr,
+                                                                      std::size_t bytesPerPiece = std::size_t{512} << 10);
 
 } // namespace tavlin

@@ -210,7 +210,7 @@ bool unchangedSinceGenerated(const std::filesystem::path& url, const Sources* so
 // The same knowledge kept across starts, so that a start on the file its sources made needs no
 // encoding of the whole tree to compare it with the file: the file's identity as it was written
 // or found current, the sources, and the build of the code that compiled them. Any change of the
-// file changes its identity; a record that is missing, unreadable or differs in anything leaves
+// file after the record was written changes its identity; a record that is missing, unreadable or differs in anything leaves
 // the file to be compared as it is encoded. One line of compact JSON, then the rows' text as it
 // is stored, compared byte for byte.
 std::optional<std::filesystem::path> recordURL() {
@@ -230,12 +230,28 @@ json::Value recordHeader(const std::string& code, const std::filesystem::path& u
                        {"rows", sources.rowsText.has_value()}};
 }
 
+// Whether the file's times are older than the record's writing, so that any later change of the
+// file shows in its identity. Within the timestamps' resolution, an edit in the moment the
+// program wrote the file keeps its times and size: then only its content tells. Times without a
+// part of a second are taken as whole seconds, for either file, since the two may lie on
+// filesystems of different resolutions.
+bool clearlyOlderThanRecord(const files::FileIdentity& file, const std::timespec& recordWritten) {
+    const bool wholeSeconds = (file.modified.tv_nsec == 0 && file.changed.tv_nsec == 0) || recordWritten.tv_nsec == 0;
+    const auto older = [&](const std::timespec& time) {
+        if (time.tv_sec != recordWritten.tv_sec) return time.tv_sec < recordWritten.tv_sec;
+        return !wholeSeconds && time.tv_nsec < recordWritten.tv_nsec;
+    };
+    return older(file.modified) && older(file.changed);
+}
+
 bool recordedAsMadeFrom(const std::filesystem::path& url, const files::FileIdentity& identity, const Sources& sources) {
     const auto& code = codeBuildIdentity();
     const auto record = recordURL();
     if (!code || !record) return false;
     try {
-        const std::string text = files::readFile(*record, files::maximumDefaultsFileSize + (std::uint64_t{1} << 20));
+        const auto contents = files::readRegularFile(*record, files::maximumDefaultsFileSize + (std::uint64_t{1} << 20));
+        if (!clearlyOlderThanRecord(identity, contents.identity.modified)) return false;
+        const std::string& text = contents.bytes;
         const auto end = text.find('\n');
         if (end == std::string::npos) return false;
         const std::string_view rows = std::string_view(text).substr(end + 1);

@@ -253,6 +253,43 @@ TEST(FlatRowList, AListOfMegabytesReadsAsItsRowsAndFailsAsAWhole) {
         EXPECT_EQ(flatRowsFromRawValue(broken), std::nullopt) << broken.substr(broken.size() - 20);
 }
 
+// Read in pieces, a list gives what it gives read whole: rows, no rows, or nothing.
+TEST(FlatRowList, PiecesReadAsTheWholeList) {
+    const std::string a = makeRow(Scope::only({"/a,[b]"}), {1}).rawValue();
+    const std::string b = makeRow(Scope::allBut(), {2}, space, Action(K::openURL{"x\\\",],[\\", std::nullopt})).rawValue();
+    const std::string pad(std::size_t{1} << 20, ' ');
+    const std::size_t whole = std::size_t{1} << 40;
+    struct Case {
+        std::string text;
+        std::size_t bytesPerPiece;
+        std::optional<std::size_t> rows; // nothing: does not read
+    };
+    const Case cases[] = {
+        {"[" + pad + "]", std::size_t{512} << 10, 0},
+        {"[" + pad + "]", 1, 0},
+        {pad + "[]" + pad, 1, 0},
+        {"[ ]", 1, 0},
+        {"[" + a + "]", 1, 1},
+        {"[" + a + "," + b + "," + a + "]", 1, 3},
+        {"[" + a + "," + pad + b + pad + "," + a + "]", std::size_t{512} << 10, 3},
+        {"[" + b + "," + b + "," + b + "," + b + "," + b + "]", 1, 5},
+        {"[" + a + ",," + a + "]", 1, std::nullopt},
+        {"[" + a + "," + pad + "," + a + "]", std::size_t{512} << 10, std::nullopt},
+        {"[" + pad + "," + a + "]", std::size_t{512} << 10, std::nullopt},
+        {"[" + a + "," + a + ",]", 1, std::nullopt},
+        {"[," + a + "]", 1, std::nullopt},
+        {"[" + a + "," + a + "}", 1, std::nullopt},
+        {"[" + a.substr(0, a.size() - 1) + "," + a + "]", 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto inPieces = flatRowsFromRawValue(c.text, nullptr, c.bytesPerPiece);
+        const auto read = flatRowsFromRawValue(c.text, nullptr, whole);
+        const std::string shown = c.text.size() > 200 ? c.text.substr(0, 100) + "..." : c.text;
+        EXPECT_EQ(inPieces, read) << shown;
+        EXPECT_EQ(inPieces ? std::optional(inPieces->size()) : std::nullopt, c.rows) << shown;
+    }
+}
+
 TEST(FlatRowList, ARowThatCannotBeEncodedIsAnErrorNotAnEmptyList) {
     const std::vector<Row> rows{
         makeRow(Scope::allBut(), {1}),

@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +15,7 @@
 #include "model/Settings.h"
 #include "platform/base/Diagnostics.h"
 #include "platform/desktop/Alerts.h"
+#include "platform/files/Files.h"
 #include "platform/text/Regex.h"
 #include "support/TempHome.h"
 
@@ -360,6 +366,57 @@ TEST_F(FlatRowsMigrationTest, AFailedWriteIsToldAsASaveFailureAndKeepsTheCache) 
     EXPECT_EQ(capture.lines(), std::vector<std::string>{reason});
     EXPECT_TRUE(cachedLeaderKeys().has_value());
     EXPECT_TRUE(fs::is_directory(file()));
+}
+
+// The record lets a start trust the file without encoding the tree. On a filesystem of whole
+// seconds, an edit of the same size in the second the record was written leaves the file's
+// identity as recorded: only a file clearly older than its record is trusted.
+TEST_F(FlatRowsMigrationTest, TheRecordIsTrustedOnlyForAFileClearlyOlderThanIt) {
+    ASSERT_EQ(settings::setFlatKeysAndActionRows(Row::defaultRows()), std::nullopt);
+    Compile::migrate();
+    const fs::path record = *files::cacheDirectory() / "local.tavlin" / "generated-configuration.sources";
+    const auto fileField = [](const files::FileIdentity& id) {
+        return "\"file\":[" + std::to_string(id.device) + "," + std::to_string(id.inode) + "," + std::to_string(id.size) + "," +
+               std::to_string(id.modified.tv_sec) + "," + std::to_string(id.modified.tv_nsec) + "," +
+               std::to_string(id.changed.tv_sec) + "," + std::to_string(id.changed.tv_nsec) + "]";
+    };
+    const auto setTimes = [](const fs::path& path, std::timespec modified) {
+        const std::timespec times[2] = {modified, modified};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    };
+    const std::string generated = fileContents(file());
+    std::string edited = generated;
+    edited.replace(edited.find("flat_rows"), 9, "flat_rowz");
+
+    const struct {
+        std::time_t recordAfterFileChange; // seconds
+        bool trusted;
+    } cases[] = {{0, false}, {2, true}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recordAfterFileChange);
+        auto recorded = files::identity(file());
+        ASSERT_TRUE(recorded);
+        {
+            std::ofstream out(file(), std::ios::binary | std::ios::in); // in place: the inode stays
+            out << edited;
+        }
+        // The program's write and the edit in one second: the file's times in whole seconds, and
+        // the record of the file as it is now, written in the second of its last change.
+        setTimes(file(), {recorded->changed.tv_sec, 0});
+        const auto now = files::identity(file());
+        ASSERT_TRUE(now);
+        ASSERT_EQ(now->size, recorded->size);
+        std::string text = fileContents(record);
+        const auto at = text.find("\"file\":[");
+        ASSERT_NE(at, std::string::npos) << text.substr(0, text.find('\n'));
+        text.replace(at, text.find(']', at) + 1 - at, fileField(*now));
+        test::writeFile(record, text);
+        setTimes(record, {now->changed.tv_sec + c.recordAfterFileChange, 0});
+
+        EXPECT_EQ(Compile::migrateIfChanged(), !c.trusted);
+        EXPECT_EQ(fileContents(file()), c.trusted ? edited : generated);
+        if (c.trusted) test::writeFile(file(), generated);
+    }
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <poll.h>
 
+#include <QtCore/QEventLoop>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
@@ -18,8 +21,18 @@ namespace tavlin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// Qt waits as long for each step of a transfer; here it bounds the whole of it.
-constexpr auto transferTime = std::chrono::seconds(5);
+
+// Qt waits as long for each step of a transfer: a program that hands nothing over for this long
+// has stalled, however much it handed over before.
+struct Timing {
+    std::chrono::milliseconds idle = std::chrono::seconds(5);
+    std::function<Clock::time_point()> now = [] { return Clock::now(); };
+};
+
+Timing& timing() {
+    static Timing current;
+    return current;
+}
 
 // The names a format our drop targets read may go by on X, in the order they are asked for; none
 // for the formats left to Qt. Text comes as UTF-8, or as Latin-1 under STRING.
@@ -44,9 +57,9 @@ struct DisplayCloser {
 // One transfer of a selection into a property of a window of our own.
 class Transfer {
 public:
-    Transfer(Display* display, XdndDrop drop)
+    Transfer(Display* display, XdndDrop drop, Timing timing)
         : display_(display), selection_(XInternAtom(display, "XdndSelection", False)), time_(drop.time),
-          deadline_(Clock::now() + transferTime) {
+          timing_(std::move(timing)), deadline_(timing_.now() + timing_.idle) {
         // Asked from within the window the drop went to, as the dragging program expects.
         window_ = XCreateWindow(display_, drop.window, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
         XSelectInput(display_, window_, PropertyChangeMask);
@@ -57,7 +70,7 @@ public:
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    // `stalled`: the program did not answer, or not all of it, within the time.
+    // `stalled`: the program answered nothing, or handed over no chunk, for the idle time.
     enum class Outcome { read, notOffered, tooLarge, stalled };
     Outcome read(const QByteArray& target, qint64 limit, QByteArray& bytes) {
         XConvertSelection(display_, selection_, XInternAtom(display_, target.constData(), False), property_, window_, time_);
@@ -88,6 +101,7 @@ public:
             }
             if (bytes.size() + static_cast<qint64>(chunk) > limit) return Outcome::tooLarge;
             take(bytes, chunk);
+            deadline_ = timing_.now() + timing_.idle;
         }
     }
 
@@ -99,7 +113,7 @@ private:
                 XNextEvent(display_, &event);
                 if (wanted(event)) return true;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - timing_.now()).count();
             if (left <= 0) return false;
             pollfd descriptor{ConnectionNumber(display_), POLLIN, 0};
             ::poll(&descriptor, 1, static_cast<int>(left));
@@ -153,6 +167,7 @@ private:
     Display* display_;
     Atom selection_;
     Time time_;
+    const Timing timing_;
     Clock::time_point deadline_;
     Window window_ = 0;
     Atom property_ = None;
@@ -171,6 +186,17 @@ struct QtMimeData : QMimeData {
 
 } // namespace
 
+DropTransferTiming::DropTransferTiming(std::chrono::milliseconds idle, std::function<std::chrono::steady_clock::time_point()> now)
+    : previousIdle_(timing().idle), previousNow_(timing().now) {
+    timing().idle = idle;
+    if (now) timing().now = std::move(now);
+}
+
+DropTransferTiming::~DropTransferTiming() {
+    timing().idle = previousIdle_;
+    timing().now = std::move(previousNow_);
+}
+
 DropPayload readDropPayload(const QMimeData& data, const QString& format, qint64 limit) {
     if (const auto* sized = dynamic_cast<const SizedMimeData*>(&data)) return sized->read(format, limit);
     QByteArray bytes = data.data(format);
@@ -188,22 +214,44 @@ X11DropData::Fetched X11DropData::fetch(const QString& format, qint64 limit, QBy
     const QByteArray name = displayName();
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(name.isEmpty() ? nullptr : name.constData()));
     if (!display) return Fetched::qtData;
-    Transfer transfer(display.get(), drop_);
-    for (const QByteArray& target : targets) {
-        bytes.clear();
-        switch (transfer.read(target, limit, bytes)) {
-        case Transfer::Outcome::read:
-            if (target == "STRING") bytes = QString::fromLatin1(bytes).toUtf8();
-            if (bytes.size() > limit) return Fetched::tooLarge;
-            read_.insert(format, bytes);
-            return Fetched::read;
-        case Transfer::Outcome::notOffered: continue;
-        case Transfer::Outcome::tooLarge: return Fetched::tooLarge;
-        case Transfer::Outcome::stalled: return Fetched::stalled;
+    // Under another name only, which Qt knows how to convert; never an empty drop in its place.
+    Fetched fetched = Fetched::qtData;
+    const auto transfer = [&, drop = drop_, timed = timing()] {
+        Transfer transfer(display.get(), drop, timed);
+        for (const QByteArray& target : targets) {
+            bytes.clear();
+            switch (transfer.read(target, limit, bytes)) {
+            case Transfer::Outcome::read:
+                if (target == "STRING") bytes = QString::fromLatin1(bytes).toUtf8();
+                fetched = bytes.size() > limit ? Fetched::tooLarge : Fetched::read;
+                return;
+            case Transfer::Outcome::notOffered: continue;
+            case Transfer::Outcome::tooLarge: fetched = Fetched::tooLarge; return;
+            case Transfer::Outcome::stalled: fetched = Fetched::stalled; return;
+            }
+        }
+    };
+    // Tens of megabytes take seconds to come: they come on a thread of their own, while the
+    // windows go on being drawn. Input waits, so nothing the drop depends on changes meanwhile.
+    std::thread reader;
+    QEventLoop loop;
+    if (QCoreApplication::instance()) {
+        try {
+            reader = std::thread([&] {
+                transfer();
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+        } catch (const std::system_error&) {
         }
     }
-    // Under another name only, which Qt knows how to convert; never an empty drop in its place.
-    return Fetched::qtData;
+    if (reader.joinable()) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        reader.join();
+    } else {
+        transfer(); // no thread to be had: as it came, on this one
+    }
+    if (fetched == Fetched::read) read_.insert(format, bytes);
+    return fetched;
 }
 
 DropPayload X11DropData::read(const QString& format, qint64 limit) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +36,20 @@ public:
 // in memory already.
 DropPayload readDropPayload(const QMimeData& data, const QString& format, qint64 limit);
 
+// How long a transfer from another program may go with nothing handed over before the program
+// is taken as stalled, and the clock that measures it, for as long as this lives (tests).
+class DropTransferTiming {
+public:
+    explicit DropTransferTiming(std::chrono::milliseconds idle, std::function<std::chrono::steady_clock::time_point()> now = {});
+    ~DropTransferTiming();
+    DropTransferTiming(const DropTransferTiming&) = delete;
+    DropTransferTiming& operator=(const DropTransferTiming&) = delete;
+
+private:
+    std::chrono::milliseconds previousIdle_;
+    std::function<std::chrono::steady_clock::time_point()> previousNow_;
+};
+
 // A drop another program made on X: the window of ours it went to and the time it carried. The
 // dragging program hands its data only to requests naming both.
 struct XdndDrop {
@@ -43,8 +59,9 @@ struct XdndDrop {
 
 // What another program offers in a drop on X, read from its selection on a connection of our own:
 // a payload announced larger than the limit is refused before any of it is transferred, and a
-// transfer stops at the limit, whatever was announced. Every read ends within a few seconds, so a
-// stalled program cannot hold the main thread.
+// transfer stops at the limit, whatever was announced. The transfer runs beside the main thread,
+// which meanwhile handles all but input; it ends once the program hands nothing over for a few
+// seconds (stalled), however long it has been running.
 // Only the formats our drop targets read are served so (text, URIs, our own types); for the others,
 // and whenever the program offers a format under none of the names asked for, Qt's own data
 // answers with its conversions (images, other URI forms, other text encodings). No widget of ours

@@ -1,5 +1,6 @@
 // Payloads another program offers in a drop through XDND, read from the X server Qt is connected to.
 // Qt before Xlib: Xlib's macros (Status, Bool...) break Qt's headers.
+#include <QtCore/QTimer>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -51,6 +52,10 @@ public:
     std::atomic<int> refused{0};
     std::atomic<bool> finished{false}; // the target ended the drop
     std::atomic<bool> stalls{false};   // announces chunks and then hands none over
+    std::atomic<int> stallAfter{-1};   // hands over this many chunks, then none
+    std::atomic<bool> paced{false};    // hands each chunk only once `ticks` moved since the last
+    std::atomic<int> ticks{0};
+    std::atomic<int> chunks{0};
 
 private:
     Atom atom(const char* name) { return XInternAtom(display_.get(), name, False); }
@@ -77,7 +82,8 @@ private:
         Display* display = display_.get();
         Window requestor = 0;
         Atom property = None;
-        bool last = false, dropped = false;
+        bool last = false, dropped = false, wanted = false;
+        int ticksAtLastChunk = 0;
         const std::string chunk(64 << 10, 'p');
         if (dropAt_) {
             message("XdndEnter", 5L << 24, static_cast<long>(atom("UTF8_STRING")), 0, 0);
@@ -120,14 +126,21 @@ private:
                     XSendEvent(display, requestor, False, 0, &notify);
                 } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
                            event.xproperty.window == requestor && event.xproperty.atom == property && !last && !stalls) {
-                    // The last chunk was taken: the next one, or the empty end.
-                    const auto length = static_cast<int>(std::min<qint64>(size_ - sent, static_cast<qint64>(chunk.size())));
-                    XChangeProperty(display, requestor, property, XA_STRING, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(chunk.data()), length);
-                    sent += length;
-                    last = length == 0;
+                    wanted = true; // the last chunk was taken
                 }
                 XFlush(display);
+            }
+            if (wanted && chunks != stallAfter && (!paced || ticks != ticksAtLastChunk)) {
+                // The next chunk, or the empty end.
+                const auto length = static_cast<int>(std::min<qint64>(size_ - sent, static_cast<qint64>(chunk.size())));
+                XChangeProperty(display, requestor, property, XA_STRING, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(chunk.data()), length);
+                XFlush(display);
+                sent += length;
+                ++chunks;
+                last = length == 0;
+                wanted = false;
+                ticksAtLastChunk = ticks;
             }
         }
     }
@@ -223,6 +236,45 @@ TEST_F(DropDataX11Test, AProgramThatStallsIsRefusedAsStalled) {
     EXPECT_TRUE(payload.stalled);
     EXPECT_FALSE(payload.tooLarge);
     EXPECT_EQ(program.sent, 0);
+}
+
+// Megabytes handed over slowly, each chunk well within the idle time but all of them far past it,
+// are read whole; and the main thread keeps running meanwhile: the program hands each chunk only
+// once a timer of the main thread has fired since the last. A program that stops midway is
+// refused as stalled.
+TEST_F(DropDataX11Test, AProgramStillHandingOverIsReadAndOneThatStopsIsRefused) {
+    makeApplication();
+    QLineEdit field;
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    const auto window = static_cast<Window>(field.winId());
+    QMimeData qtData;
+    qtData.setText(QStringLiteral("never read"));
+    constexpr qint64 size = 2 << 20; // 32 chunks
+    {
+        DraggingProgram program(window, size, size);
+        program.paced = true;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++program.ticks; });
+        ticker.start(0);
+        // Each chunk adds a second to the time as this clock tells it: 32 seconds, against an idle
+        // time of 5.
+        const DropTransferTiming timing(std::chrono::seconds(5), [&] {
+            return std::chrono::steady_clock::now() + std::chrono::seconds(program.chunks.load());
+        });
+        const auto payload = readDropPayload(X11DropData(qtData, {window, program.time}), QStringLiteral("text/plain"), size);
+        EXPECT_FALSE(payload.refused());
+        EXPECT_EQ(payload.bytes, QByteArray(size, 'p'));
+        EXPECT_GT(program.ticks, 32);
+    }
+    {
+        DraggingProgram program(window, size, size);
+        program.stallAfter = 3;
+        const DropTransferTiming timing(std::chrono::milliseconds(200));
+        const auto payload = readDropPayload(X11DropData(qtData, {window, program.time}), QStringLiteral("text/plain"), size);
+        EXPECT_TRUE(payload.stalled);
+        EXPECT_EQ(program.sent, 3 * (64 << 10));
+    }
 }
 
 } // namespace
