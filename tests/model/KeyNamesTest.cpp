@@ -157,11 +157,18 @@ TEST(KeyNames, ReloadedNamesFollowTheLayoutAndKeepTheOrder) {
     EXPECT_EQ(Pattern::Kind(Pattern::Kind::key{{0, 46}}).description(), "Key: [\"Q\", \",\"]");
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(sortedAvailableKeyCodes(), sortedBefore);
+    const KeyNameTable* const french = &KeyNameTable::shared();
 
     setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
     EXPECT_TRUE(reloadKeyNames());
     EXPECT_EQ(keyName(12), "Q");
     EXPECT_EQ(posts, 2);
+
+    // Back again: the French names are the table made before, not one more kept for good.
+    use("fr", 0);
+    EXPECT_TRUE(reloadKeyNames());
+    EXPECT_EQ(&KeyNameTable::shared(), french);
+    EXPECT_EQ(posts, 3);
     NotificationCenter::local().removeObserver(token);
 }
 
