@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 struct xkb_keymap;
 
@@ -67,9 +66,5 @@ std::shared_ptr<const KeyboardLayout> currentAsciiCapableKeyboardLayout();
 // Where the layout comes from when none has been set by the time it is first needed: the
 // desktop's layout, read then and not before. A source that gives nothing leaves the default.
 void setCurrentKeyboardLayoutSource(std::function<std::shared_ptr<const KeyboardLayout>()> source);
-
-// Posted on the local notification centre when key names were made anew from a changed layout:
-// what shows key names draws them again.
-inline constexpr std::string_view keyNamesDidChange = "local.tavlin.keyNamesDidChange";
 
 } // namespace tavlin
