@@ -52,6 +52,10 @@ public:
 private:
     struct Impl;
     static std::shared_ptr<const KeyboardLayout> adopt(::xkb_keymap* keymap, std::uint32_t group);
+    // The first group of the layout's keymap, in order, where `predicate` holds (the layout
+    // itself standing for its own group), else the layout itself.
+    static std::shared_ptr<const KeyboardLayout> firstGroupWhere(std::shared_ptr<const KeyboardLayout> layout,
+                                                                 bool (*predicate)(const KeyboardLayout&));
     explicit KeyboardLayout(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
