@@ -203,6 +203,7 @@ std::optional<std::string> ApplicationChooserDialog::choose(OtherChooser other) 
     auto& catalog = xdg::ApplicationCatalog::shared();
     // Kept only while the chooser is open: the catalog stays small in the idle launcher.
     const auto purposes = catalog.keepPurposes();
+    // One fresh reading: what is installed now, with purposes.
     catalog.invalidate();
     // The reading runs on a thread of its own; events go on meanwhile.
     auto reading = std::make_shared<QEventLoop>();

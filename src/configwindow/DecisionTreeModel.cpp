@@ -4,7 +4,7 @@
 
 #include "configwindow/SafeTextDocument.h"
 #include "engine/ui/MarkdownText.h"
-#include "platform/keys/KeyboardLayout.h"
+#include "model/KeyNames.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/QtText.h"
 #include "platform/text/PeopleWords.h"

@@ -82,7 +82,8 @@ const KeyNameTable& firstTable() {
     return table;
 }
 
-// Tables made since then, newest last. They are never freed: a name or list handed out stays valid.
+// Tables made since then, one for each set of names. They are never freed: a name or list
+// handed out stays valid.
 struct ReloadedTables {
     std::mutex mutex;
     std::vector<std::unique_ptr<const KeyNameTable>> tables;
@@ -199,8 +200,13 @@ bool reloadKeyNames() {
     {
         std::lock_guard lock(value.mutex);
         if (table->sameNames(KeyNameTable::shared())) return false;
-        value.current.store(table.get(), std::memory_order_release);
-        value.tables.push_back(std::move(table));
+        // A layout used before gets its table again: switching back and forth adds none.
+        const KeyNameTable* same = table->sameNames(firstTable()) ? &firstTable() : nullptr;
+        for (const auto& made : value.tables) {
+            if (!same && table->sameNames(*made)) same = made.get();
+        }
+        if (!same) same = value.tables.emplace_back(std::move(table)).get();
+        value.current.store(same, std::memory_order_release);
     }
     NotificationCenter::local().post(Notification{std::string(keyNamesDidChange), std::nullopt});
     return true;

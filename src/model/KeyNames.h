@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/keys/KeyboardEvents.h"
@@ -69,6 +70,8 @@ std::vector<std::string> shownKeyNames(const std::vector<std::int64_t>& keyCodes
 // keyboard; when a name changed, posts keyNamesDidChange. The order of keys stays the one made
 // from the names first used: patterns and pickers sorted by it keep their places.
 bool reloadKeyNames();
+// Posted on the local notification centre by reloadKeyNames: what shows key names draws them again.
+inline constexpr std::string_view keyNamesDidChange = "local.tavlin.keyNamesDidChange";
 bool keyCodeOrder(int a, int b);
 const std::vector<int>& sortedAvailableKeyCodes();
 // The key's index in sortedAvailableKeyCodes(); nothing for a key that is not among them.

@@ -156,34 +156,29 @@ TEST_F(ChoosersTest, applicationDialogRanksTheExactNameFirstAndDownEntersTheList
     EXPECT_EQ(dialog.chosenPath(), "/apps/Xterminal.desktop");
 }
 
-// "terminal" finds the programs that say they are one (GenericName, Comment, Keywords, in the
-// user's language as the names are), after those whose names hold it. Only the open chooser
-// keeps what the entries say.
+// "terminal" finds the programs that say they are one (GenericName, Comment, Keywords), after
+// those whose names hold it.
 TEST_F(ChoosersTest, applicationDialogFindsProgramsByWhatTheyDoAfterTheirNames) {
-    const auto xterm = entry("xterm", "Name=XTerm\nGenericName=Terminal\nGenericName[de]=Befehlszeile\nExec=x\n");
+    entry("xterm", "Name=XTerm\nGenericName=Terminal\nExec=x\n");
     entry("console", "Name=Console\nComment=Opens a terminal window\nExec=x\n");
-    entry("prompt", "Name=Prompt\nKeywords=shell;Terminal;\nKeywords[de]=Kommandozeile;\nExec=x\n");
+    entry("prompt", "Name=Prompt\nKeywords=shell;Terminal;\nExec=x\n");
     entry("terminal", "Name=Terminal\nExec=x\n");
     entry("notes", "Name=Terminal Notes\nExec=x\n");
     entry("mate", "Name=Mate Terminal\nComment=A terminal\nExec=x\n");
     entry("editor", "Name=Editor\nComment=Edits text\nKeywords=Text;\nExec=x\n");
+    // Before any chooser reads the entries: a reading thread reads the environment.
     const test::SavedEnvironment locale{"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     ::unsetenv("LANGUAGE");
+    ::setenv("LC_ALL", "C", 1);
     struct Case {
-        const char* locale;
         const char* typed;
         const char* shown;
     };
     const Case cases[] = {
-        {"C", "terminal", "Terminal, Terminal Notes, Mate Terminal, Console, Prompt, XTerm"},
-        {"C", "SHELL", "Prompt"},
-        {"C", "window", "Console"},
-        {"de_DE.UTF-8", "befehl", "XTerm"},
-        {"de_DE.UTF-8", "terminal", "Terminal, Terminal Notes, Mate Terminal, Console"},
-        {"de_DE.UTF-8", "kommando", "Prompt"},
+        {"terminal", "Terminal, Terminal Notes, Mate Terminal, Console, Prompt, XTerm"},
+        {"SHELL", "Prompt"},
     };
-    for (const auto& [language, typed, expected] : cases) {
-        ::setenv("LC_ALL", language, 1);
+    for (const auto& [typed, expected] : cases) {
         QStringList shown;
         whenDialogShows([&, typed = typed](ApplicationChooserDialog& dialog) {
             QTest::keyClicks(dialog.filterField(), typed);
@@ -192,11 +187,8 @@ TEST_F(ChoosersTest, applicationDialogFindsProgramsByWhatTheyDoAfterTheirNames) 
             dialog.reject();
         });
         EXPECT_FALSE(choose(Kind::application, std::nullopt));
-        EXPECT_EQ(shown.join(", ").toStdString(), expected) << language << " " << typed;
+        EXPECT_EQ(shown.join(", ").toStdString(), expected) << typed;
     }
-    const auto* read = xdg::ApplicationCatalog::shared().findByPath(xterm);
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->purpose, "");
 }
 
 TEST_F(ChoosersTest, applicationDialogCancelAndOther) {

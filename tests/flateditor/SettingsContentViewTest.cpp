@@ -13,9 +13,7 @@
 #include "flateditor/KeysAndActionRowView.h"
 #include "flateditor/SettingsContentView.h"
 #include "flateditor/SymbolIcons.h"
-#include "model/KeyNames.h"
 #include "platform/base/Diagnostics.h"
-#include "platform/keys/KeyboardLayout.h"
 #include "platform/linux/ApplicationCatalog.h"
 #include "support/Accessible.h"
 #include "support/PaintRecorder.h"
@@ -197,25 +195,6 @@ TEST_F(SettingsContentViewTest, rowsAndHeadersNameApplicationsByTheirEntries) {
     EXPECT_EQ(textAt(indexOf(gone).row() - 1), "Available In /gone/tavlin-gone.desktop");
     const QRect rect = list()->visualRect(indexOf(uxterm));
     EXPECT_EQ(tooltipAt(QPoint(rect.left() + 4 + 20 + 6 + 100 + 6 + 20, rect.center().y())), QString::fromStdString(entry));
-}
-
-// The badges name keys as the keyboard layout does, and are drawn again once it changes: the key
-// right of Tab reads A on a French keyboard.
-TEST_F(SettingsContentViewTest, badgesFollowTheKeyboardLayout) {
-    struct UsAgain {
-        ~UsAgain() {
-            setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
-            reloadKeyNames();
-        }
-    } usAgain;
-    const auto row = flatRow({12}, test::commandTap(), Scope::allBut(), "https://q/");
-    store({row});
-    show();
-    const auto badge = [&] { return textAt(indexOf(row).row()).section(QLatin1Char(' '), 0, 1); };
-    EXPECT_EQ(badge(), "Super Q");
-    setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "fr"}));
-    ASSERT_TRUE(reloadKeyNames());
-    QTRY_COMPARE(badge(), "Super A");
 }
 
 TEST_F(SettingsContentViewTest, toggleRewritesOnlyThatRowAndTheConfigurationDropsIt) {

@@ -125,8 +125,8 @@ TEST(KeyNames, FrenchLayoutNamesAndOrder) {
     EXPECT_GT(positionOf(18, sorted), positionOf(13, sorted));
 }
 
-// The desktop announced another keyboard: names follow it, from its first Latin group, and what
-// shows them hears of it once; the order of keys stays the one first made.
+// The desktop announced another keyboard: names follow it, and what shows them hears of it once
+// a name changed; the order of keys stays the one first made.
 TEST(KeyNames, ReloadedNamesFollowTheLayoutAndKeepTheOrder) {
     struct UsAgain {
         ~UsAgain() {
@@ -138,30 +138,34 @@ TEST(KeyNames, ReloadedNamesFollowTheLayoutAndKeepTheOrder) {
     int posts = 0;
     const auto token = NotificationCenter::local().addObserver(std::string(keyNamesDidChange),
                                                                [&](const Notification&) { ++posts; });
-    const auto use = [](const std::string& layouts, std::uint32_t group) {
-        const auto layout = KeyboardLayout::fromNames({.layout = layouts}, group);
+    const auto use = [](const std::string& layouts) {
+        const auto layout = KeyboardLayout::fromNames({.layout = layouts});
         ASSERT_TRUE(layout) << layouts;
         setCurrentKeyboardLayout(layout);
     };
 
-    // The Russian group active: the names stay the US ones, and nothing is redrawn.
-    use("us,ru", 1);
-    EXPECT_FALSE(reloadKeyNames());
-    EXPECT_EQ(shownText(LeaderKey::press(HotKey::combo(17, carbon::control | carbon::option))), "Ctrl+Alt+T");
-    EXPECT_EQ(posts, 0);
-
-    use("fr", 0);
+    use("fr");
     EXPECT_TRUE(reloadKeyNames());
     EXPECT_EQ(keyName(12), "A"); // the key right of Tab types a
     EXPECT_EQ(keyName(0), "Q");
     EXPECT_EQ(Pattern::Kind(Pattern::Kind::key{{0, 46}}).description(), "Key: [\"Q\", \",\"]");
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(sortedAvailableKeyCodes(), sortedBefore);
+    const KeyNameTable* const french = &KeyNameTable::shared();
 
     setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
     EXPECT_TRUE(reloadKeyNames());
     EXPECT_EQ(keyName(12), "Q");
     EXPECT_EQ(posts, 2);
+
+    // Back again: the French names are the table made before, not one more kept for good.
+    use("fr");
+    EXPECT_TRUE(reloadKeyNames());
+    EXPECT_EQ(&KeyNameTable::shared(), french);
+    EXPECT_EQ(posts, 3);
+    // A notice that changes no name redraws nothing.
+    EXPECT_FALSE(reloadKeyNames());
+    EXPECT_EQ(posts, 3);
     NotificationCenter::local().removeObserver(token);
 }
 

@@ -133,6 +133,21 @@ std::string KeyboardLayout::name() const {
     return name ? name : "";
 }
 
+std::shared_ptr<const KeyboardLayout> KeyboardLayout::firstGroupWhere(std::shared_ptr<const KeyboardLayout> layout,
+                                                                      bool (*predicate)(const KeyboardLayout&)) {
+    if (!layout) return layout;
+    xkb_keymap* keymap = layout->impl_->keymap;
+    for (xkb_layout_index_t group = 0; group < xkb_keymap_num_layouts(keymap); ++group) {
+        if (group == layout->impl_->group) {
+            if (predicate(*layout)) return layout;
+            continue;
+        }
+        auto other = adopt(xkb_keymap_ref(keymap), group);
+        if (other && predicate(*other)) return other;
+    }
+    return layout;
+}
+
 std::shared_ptr<const KeyboardLayout> KeyboardLayout::asciiCapable(std::shared_ptr<const KeyboardLayout> layout) {
     const auto typesAscii = [](const KeyboardLayout& layout) {
         for (const int key : letterKeys) {
@@ -142,27 +157,11 @@ std::shared_ptr<const KeyboardLayout> KeyboardLayout::asciiCapable(std::shared_p
         return true;
     };
     if (!layout || typesAscii(*layout)) return layout;
-    xkb_keymap* keymap = layout->impl_->keymap;
-    for (xkb_layout_index_t group = 0; group < xkb_keymap_num_layouts(keymap); ++group) {
-        if (group == layout->impl_->group) continue;
-        auto other = adopt(xkb_keymap_ref(keymap), group);
-        if (other && typesAscii(*other)) return other;
-    }
-    return layout;
+    return firstGroupWhere(std::move(layout), typesAscii);
 }
 
 std::shared_ptr<const KeyboardLayout> KeyboardLayout::forKeyNames(std::shared_ptr<const KeyboardLayout> layout) {
-    if (!layout) return layout;
-    xkb_keymap* keymap = layout->impl_->keymap;
-    for (xkb_layout_index_t group = 0; group < xkb_keymap_num_layouts(keymap); ++group) {
-        if (group == layout->impl_->group) {
-            if (typesLatinLetters(*layout)) return layout;
-            continue;
-        }
-        auto other = adopt(xkb_keymap_ref(keymap), group);
-        if (other && typesLatinLetters(*other)) return other;
-    }
-    return layout;
+    return firstGroupWhere(std::move(layout), typesLatinLetters);
 }
 
 std::shared_ptr<const KeyboardLayout> currentKeyboardLayout() {

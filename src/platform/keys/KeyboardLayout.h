@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 struct xkb_keymap;
 
@@ -53,6 +52,10 @@ public:
 private:
     struct Impl;
     static std::shared_ptr<const KeyboardLayout> adopt(::xkb_keymap* keymap, std::uint32_t group);
+    // The first group of the layout's keymap, in order, where `predicate` holds (the layout
+    // itself standing for its own group), else the layout itself.
+    static std::shared_ptr<const KeyboardLayout> firstGroupWhere(std::shared_ptr<const KeyboardLayout> layout,
+                                                                 bool (*predicate)(const KeyboardLayout&));
     explicit KeyboardLayout(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
@@ -67,9 +70,5 @@ std::shared_ptr<const KeyboardLayout> currentAsciiCapableKeyboardLayout();
 // Where the layout comes from when none has been set by the time it is first needed: the
 // desktop's layout, read then and not before. A source that gives nothing leaves the default.
 void setCurrentKeyboardLayoutSource(std::function<std::shared_ptr<const KeyboardLayout>()> source);
-
-// Posted on the local notification centre when key names were made anew from a changed layout:
-// what shows key names draws them again.
-inline constexpr std::string_view keyNamesDidChange = "local.tavlin.keyNamesDidChange";
 
 } // namespace tavlin

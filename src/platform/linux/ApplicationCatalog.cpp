@@ -978,8 +978,7 @@ void ApplicationCatalog::adopt(Reading& reading) {
 }
 
 std::shared_ptr<void> ApplicationCatalog::keepPurposes() {
-    // The entries read so far lack them.
-    if (purposeKeepers_++ == 0) invalidate();
+    ++purposeKeepers_;
     return std::shared_ptr<void>(nullptr, [worker = worker_](void*) {
         ApplicationCatalog* owner = worker->owner;
         if (owner && --owner->purposeKeepers_ == 0) owner->dropPurposes();

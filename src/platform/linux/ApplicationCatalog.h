@@ -74,7 +74,7 @@ public:
     // Calls `observer` on this thread after every reading taken in, for as long as the catalog lives.
     void addReadingObserver(std::function<void()> observer);
     // Entries hold their purpose only while a list that searches by it wants them: from the
-    // reading after this is first asked until the last answer given goes.
+    // next reading (the caller asks for it, invalidate) until the last answer given goes.
     [[nodiscard]] std::shared_ptr<void> keepPurposes();
     // Makes the catalog the source of the names people read for applications (words::applicationName)
     // and tells the windows of every reading (words::applicationNamesChanged).

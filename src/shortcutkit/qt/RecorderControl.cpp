@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "platform/keys/KeyboardLayout.h"
+#include "model/KeyNames.h"
 #include "platform/qt/FieldWidth.h"
 #include "platform/qt/FocusRing.h"
 #include "platform/qt/PlainText.h"

@@ -140,8 +140,10 @@ TEST_F(ApplicationCatalogTest, ReadsWhatApplicationsDoOnlyWhileAskedInTheUsersLa
     ASSERT_TRUE(current(catalog));
     EXPECT_EQ(catalog.findById("org.example.Term")->purpose, "");
 
+    // As the chooser asks: one more reading, not one for keeping and one for opening.
     auto kept = catalog.keepPurposes();
     auto alsoKept = catalog.keepPurposes();
+    catalog.invalidate();
     ASSERT_TRUE(current(catalog));
     EXPECT_EQ(catalog.findById("org.example.Term")->purpose, "Terminal\nLance un shell\nconsole\ninvite");
     EXPECT_EQ(catalog.findById("org.example.Bare")->purpose, "");
