@@ -119,6 +119,13 @@ QSize ScreenFitScrollArea::sizeHint() const {
     return widget()->sizeHint().expandedTo(minimumSizeHint());
 }
 
+bool ScreenFitScrollArea::hasHeightForWidth() const { return widget() && widget()->hasHeightForWidth(); }
+
+int ScreenFitScrollArea::heightForWidth(int width) const {
+    // Without a frame the content is as wide as we are.
+    return hasHeightForWidth() ? std::max(widget()->heightForWidth(width), minimumSizeHint().height()) : -1;
+}
+
 bool ScreenFitScrollArea::viewportEvent(QEvent* event) {
     // The content's sizes changed: so did ours.
     if (event->type() == QEvent::LayoutRequest) updateGeometry();
