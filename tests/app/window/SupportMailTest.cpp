@@ -94,6 +94,17 @@ TEST_F(SupportCommandTest, OpensTheMailOrTheHomePageWhenTheLinkBreaks) {
         openSupportMail(broken, "https://example.org/");
         EXPECT_EQ(workspace.openedURLs, std::vector<std::string>{"https://example.org/"}) << broken;
     }
+
+    // The alert says what failed to open.
+    workspace.openURLSucceeds = false;
+    std::vector<std::pair<std::string, std::string>> alerts;
+    const AlertPresenter previous = setAlertPresenter(
+        [&](const std::string& message, const std::string& informative) { alerts.emplace_back(message, informative); });
+    openSupportMail("help me@example.org", "https://example.org/");
+    setAlertPresenter(previous);
+    EXPECT_EQ(alerts, (std::vector<std::pair<std::string, std::string>>{
+                          {"Failed to open the support page",
+                           "No program could open https://example.org/. Please write to help me@example.org."}}));
 }
 
 // The real workspace with a stand-in xdg-open on the PATH that ends with a given status, as
