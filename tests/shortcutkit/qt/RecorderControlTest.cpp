@@ -134,6 +134,9 @@ TEST_F(RecorderControlTest, theEmptyFieldShowsItsPromptWhileItRecords) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_NEAR(drawn[0], recorder->width() / 2.0, 4);
     EXPECT_EQ(recorder->accessibleDescription(), recording);
+    // A field not centred shows its placeholder as any field does, and only that.
+    recorder->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(middles(recording).size(), 1u);
 }
 
 TEST_F(RecorderControlTest, aWindowComingUpOrBackNeverStartsRecording) {
