@@ -79,8 +79,7 @@ DecisionTreeView::DecisionTreeView(ConfigurationWindowModel& windowModel, Select
     connect(treeModel_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rememberState(); });
     connect(treeModel_, &QAbstractItemModel::modelReset, this, [this] { restoreState(); });
     selectionToken_ = selection_.addObserver([this] { followSelection(); });
-    if (const auto& selection = selection_.current())
-        shownSelection_ = selection->action() ? selection->action()->action.id : selection->chance()->chanceID;
+    if (const auto& selection = selection_.current()) shownSelection_ = selection->id();
     restoreState();
 }
 
@@ -108,8 +107,7 @@ void DecisionTreeView::followSelection() {
     // A row newly selected (an item just added or replaced, or a command's) is shown; the same
     // one found again after another edit leaves the view where the user scrolled it.
     std::optional<Uuid> id;
-    if (const auto& selection = selection_.current())
-        id = selection->action() ? selection->action()->action.id : selection->chance()->chanceID;
+    if (const auto& selection = selection_.current()) id = selection->id();
     if (id == shownSelection_) return;
     shownSelection_ = id;
     // During a change the rows are being rebuilt: the row is shown once they are.
