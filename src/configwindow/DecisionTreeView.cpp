@@ -241,6 +241,7 @@ void DecisionTreeView::keyPressEvent(QKeyEvent* event) {
     // row current), so a first move starts at the top instead of stepping past it.
     const QModelIndex current = selectedIndex();
     if (current.isValid()) selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    else selectionModel()->clearCurrentIndex();
     std::optional<CursorAction> move;
     switch (event->key()) {
     case Qt::Key_Up: move = MoveUp; break;
@@ -288,16 +289,7 @@ void DecisionTreeView::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    QModelIndex next;
-    if (current.isValid()) {
-        next = moveCursor(*move, event->modifiers());
-    } else {
-        next = treeModel_->index(0, 0);
-        if (*move == MoveEnd && next.isValid()) {
-            selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
-            next = moveCursor(MoveEnd, event->modifiers());
-        }
-    }
+    QModelIndex next = moveCursor(*move, event->modifiers());
     if (!next.isValid()) next = current;
     if (next.isValid()) {
         selectRow(next);
