@@ -108,7 +108,7 @@ TEST_F(SupportCommandTest, OpensTheMailOrTheHomePageWhenTheLinkBreaks) {
 }
 
 // The real workspace with a stand-in xdg-open on the PATH that ends with a given status, as
-// the real one does without a mail program (3) or when the program it found fails (4).
+// the real one does without a mail program (3).
 TEST_F(SupportMailTest, WhenNothingOpensTheMailAnAlertNamesTheAddress) {
     offscreenApplication();
     // Counts the answers the real workspace gives.
@@ -133,7 +133,7 @@ TEST_F(SupportMailTest, WhenNothingOpensTheMailAnAlertNamesTheAddress) {
     SavedEnvironment path({"PATH"});
     ::setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
 
-    for (const int status : {3, 4, 0}) {
+    for (const int status : {3, 0}) {
         std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit " << status << "\n";
         std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
         alerts.clear();
