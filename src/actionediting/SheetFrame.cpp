@@ -4,6 +4,7 @@
 #include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include "platform/qt/ReturnKeys.h"
 #include "platform/qt/ScreenFit.h"
@@ -32,8 +33,18 @@ QPushButton* SheetFrame::makeButton(const QString& title) {
     return button;
 }
 
+QVBoxLayout* SheetFrame::makeContent() {
+    outer_ = new QVBoxLayout(this);
+    auto* content = new QWidget();
+    outer_->addWidget(new qt::ScreenFitScrollArea(content, this), 1);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 QHBoxLayout* SheetFrame::makeButtons(bool withSave, bool centred, QWidget* leading) {
     auto* bar = new QHBoxLayout();
+    if (outer_) outer_->addLayout(bar);
     if (leading) bar->addWidget(leading);
     bar->addStretch(leading ? 1 : 0);
     if (withSave) {

@@ -4,6 +4,7 @@
 
 class QHBoxLayout;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tavlin {
 
@@ -29,9 +30,12 @@ protected:
     // What Save and its keys do.
     virtual void save() = 0;
 
+    // The layout of the sheet's content, which scrolls where the screen is too short for it;
+    // the buttons stay in view below it.
+    QVBoxLayout* makeContent();
     // The row of buttons under the content: `leading` and a stretch, then Save (unless
     // `withSave` is false, as for a sheet that only shows) and Cancel, and a stretch after them
-    // when `centred`.
+    // when `centred`. Placed below the content made by makeContent().
     QHBoxLayout* makeButtons(bool withSave, bool centred, QWidget* leading = nullptr);
     void showEvent(QShowEvent* event) override;
 
@@ -39,6 +43,7 @@ private:
     QPushButton* makeButton(const QString& title);
 
     Keys keys_;
+    QVBoxLayout* outer_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "model/Configuration.h"
 #include "platform/keys/KeyboardLayout.h"
 #include "platform/linux/XdgPaths.h"
+#include "platform/qt/ComboBoxNames.h"
 #include "platform/qt/FocusRing.h"
 #include "platform/x11/X11InputSources.h"
 
@@ -60,6 +61,7 @@ extern "C" int tavlinRunApplicationAfterEarlyStart(int argc, char** argv, void* 
     if (!platformChosen) ::unsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("tavlin"));
     QApplication::setStyle(qt::makeFocusRingStyle());
+    qt::readComboBoxesByTheirNames();
     QGuiApplication::setDesktopFileName(QStringLiteral("tavlin"));
     TavlinApp app(application, std::move(earlyStart));
     return app.run(url, app::instanceHandOver::startsHidden(argc, argv));

@@ -37,7 +37,7 @@ ActionComposeSheet::ActionComposeSheet(ActionSheetItem item, QWidget* parent)
 
 void ActionComposeSheet::buildReadOnly() {
     const auto& old = std::get<ActionSheetItem::Edit>(item_.changeKind).oldAction;
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = makeContent();
     auto* title = new QLabel(QStringLiteral("Readonly Action:"), this);
     auto* description = new QLabel(qt::qString(laidOutPart(old.kind.shownText())), this);
     description->setTextFormat(Qt::PlainText);
@@ -46,11 +46,11 @@ void ActionComposeSheet::buildReadOnly() {
         label->setAccessibleName(label->text());
         layout->addWidget(label);
     }
-    layout->addLayout(makeButtons(false, true));
+    makeButtons(false, true);
 }
 
 void ActionComposeSheet::buildEditor() {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = makeContent();
 
     auto* kindRow = new QHBoxLayout();
     auto* kindLabel = new QLabel(QStringLiteral("Kind: "), this);
@@ -102,7 +102,7 @@ void ActionComposeSheet::buildEditor() {
     });
     updatePreview();
 
-    layout->addLayout(makeButtons(true, false));
+    makeButtons(true, false);
     orderTabs();
     paramsChanged();
 }

@@ -11,7 +11,7 @@ ConfigurationAddHotKeySheet::ConfigurationAddHotKeySheet(SaveTapped saveTapped, 
                                                          shortcutkit::Name shortcutName, QWidget* parent)
     : SheetFrame(QStringLiteral("Add Leader Key"), {}, parent), saveTapped_(std::move(saveTapped)), hotKey_(std::move(hotKey)),
       shortcutName_(std::move(shortcutName)) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = makeContent();
     editor_ = new ConfigurationLeaderKeyView(
         shortcutkit::Name("add_sheet"), hotKey_,
         [this](const std::optional<HotKey>& changed) {
@@ -24,7 +24,7 @@ ConfigurationAddHotKeySheet::ConfigurationAddHotKeySheet(SaveTapped saveTapped, 
         [](bool) {}, this);
     layout->addWidget(editor_);
 
-    layout->addLayout(makeButtons(true, true));
+    makeButtons(true, true);
     saveButton()->setEnabled(hotKey_.has_value());
 }
 

@@ -123,7 +123,7 @@ QVariant DecisionTreeModel::data(const QModelIndex& index, int role) const {
         if (auto found = texts_.find(row); found != texts_.end()) return found->second;
         QString text;
         if (isChance) {
-            text = qt::qString(DecisionTreeRows::chanceText(row->chance->pattern, *row->container));
+            text = qt::qString(DecisionTreeRows::chanceText(row->chance->pattern, row->container));
         } else if (const auto* document = descriptionDocument(index)) {
             // A row shows one line; the reader gets the text without its markup.
             QString plain = document->toPlainText();

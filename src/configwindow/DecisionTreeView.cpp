@@ -79,8 +79,7 @@ DecisionTreeView::DecisionTreeView(ConfigurationWindowModel& windowModel, Select
     connect(treeModel_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rememberState(); });
     connect(treeModel_, &QAbstractItemModel::modelReset, this, [this] { restoreState(); });
     selectionToken_ = selection_.addObserver([this] { followSelection(); });
-    if (const auto& selection = selection_.current())
-        shownSelection_ = selection->action() ? selection->action()->action.id : selection->chance()->chanceID;
+    if (const auto& selection = selection_.current()) shownSelection_ = selection->id();
     restoreState();
 }
 
@@ -108,8 +107,7 @@ void DecisionTreeView::followSelection() {
     // A row newly selected (an item just added or replaced, or a command's) is shown; the same
     // one found again after another edit leaves the view where the user scrolled it.
     std::optional<Uuid> id;
-    if (const auto& selection = selection_.current())
-        id = selection->action() ? selection->action()->action.id : selection->chance()->chanceID;
+    if (const auto& selection = selection_.current()) id = selection->id();
     if (id == shownSelection_) return;
     shownSelection_ = id;
     // During a change the rows are being rebuilt: the row is shown once they are.
@@ -243,6 +241,7 @@ void DecisionTreeView::keyPressEvent(QKeyEvent* event) {
     // row current), so a first move starts at the top instead of stepping past it.
     const QModelIndex current = selectedIndex();
     if (current.isValid()) selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    else selectionModel()->clearCurrentIndex();
     std::optional<CursorAction> move;
     switch (event->key()) {
     case Qt::Key_Up: move = MoveUp; break;
@@ -290,16 +289,7 @@ void DecisionTreeView::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    QModelIndex next;
-    if (current.isValid()) {
-        next = moveCursor(*move, event->modifiers());
-    } else {
-        next = treeModel_->index(0, 0);
-        if (*move == MoveEnd && next.isValid()) {
-            selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
-            next = moveCursor(MoveEnd, event->modifiers());
-        }
-    }
+    QModelIndex next = moveCursor(*move, event->modifiers());
     if (!next.isValid()) next = current;
     if (next.isValid()) {
         selectRow(next);

@@ -24,7 +24,7 @@ using PK = Pattern::ConfigurationKind;
 PatternComposeSheet::PatternComposeSheet(PatternSheetItem item, QWidget* parent)
     : SheetFrame(QStringLiteral("Pattern"), {}, parent), item_(std::move(item)), currentKind_(item_.startKind()),
       params_(item_.paramsByKind) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = makeContent();
 
     auto* kindRow = new QHBoxLayout();
     auto* kindLabel = new QLabel(QStringLiteral("Kind: "), this);
@@ -86,7 +86,7 @@ PatternComposeSheet::PatternComposeSheet(PatternSheetItem item, QWidget* parent)
     editors_->addWidget(noEditor_);
     layout->addWidget(editors_);
 
-    layout->addLayout(makeButtons(true, true));
+    makeButtons(true, true);
     showEditor();
 }
 

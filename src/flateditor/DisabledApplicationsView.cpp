@@ -53,7 +53,12 @@ DisabledApplicationsView::DisabledApplicationsView(std::vector<std::string> disa
     setWindowTitle(QStringLiteral("Disable in these applications"));
     qt::keepOnScreen(this);
     setAccessibleName(QStringLiteral("Disable in these applications"));
-    auto* layout = new QVBoxLayout(this);
+    // The lists scroll on a short screen; the buttons stay in view below them.
+    auto* outer = new QVBoxLayout(this);
+    auto* content = new QWidget();
+    outer->addWidget(new qt::ScreenFitScrollArea(content, this), 1);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
 
     auto* disabledBox = new SheetGroup(QStringLiteral("Disable in these applications:"), this);
     auto* disabledLayout = disabledBox->contentLayout();
@@ -95,7 +100,7 @@ DisabledApplicationsView::DisabledApplicationsView(std::vector<std::string> disa
     buttons->addWidget(removeButton_);
     buttons->addStretch(1);
     buttons->addWidget(doneButton_);
-    layout->addLayout(buttons);
+    outer->addLayout(buttons);
 
     connect(addButton_, &QToolButton::clicked, this, &DisabledApplicationsView::addApplication);
     connect(removeButton_, &QToolButton::clicked, this, &DisabledApplicationsView::removeSelectedApplication);

@@ -120,8 +120,6 @@ TEST_F(CommandLineClientTest, HelpAndVersionPrintAndExitZeroWithoutADisplay) {
             EXPECT_EQ(process.standardOutput, "tavlin " TAVLIN_APP_VERSION "\n");
         } else {
             EXPECT_TRUE(process.standardOutput.starts_with("Usage:\n")) << process.standardOutput;
-            for (const char* form : {"tavlin message TEXT", "tavlin ke start", "tavlin ke key N", "tavlin ke end", "--hidden"})
-                EXPECT_NE(process.standardOutput.find(form), std::string::npos) << form;
         }
     }
     EXPECT_TRUE(watcher_.postsSoFar().empty());

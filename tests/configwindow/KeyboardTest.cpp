@@ -107,6 +107,17 @@ TEST_F(KeyboardTest, TheArrowsStartAtTheFirstRowAndKeysActOnTheHighlightedOne) {
     selection_->clear();
     QTest::keyClick(&tree(), Qt::Key_End);
     EXPECT_EQ(selectedTitle(), "openFinder");
+
+    // Page Down with nothing highlighted pages on from the first row, as from a highlighted one.
+    QTest::keyClick(&tree(), Qt::Key_Home);
+    const Uuid first = selection_->current()->id();
+    QTest::keyClick(&tree(), Qt::Key_PageDown);
+    const Uuid paged = selection_->current()->id();
+    EXPECT_NE(paged, first);
+    selection_->clear();
+    QTest::keyClick(&tree(), Qt::Key_PageDown);
+    ASSERT_TRUE(selection_->current());
+    EXPECT_EQ(selection_->current()->id(), paged);
 }
 
 } // namespace

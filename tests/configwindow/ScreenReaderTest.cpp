@@ -50,8 +50,8 @@ TEST_F(ScreenReaderTest, AnInvalidExpressionIsExplainedInWordsAndInFull) {
     EXPECT_TRUE(problem->text().contains("a parenthesis is not closed")) << problem->text().toStdString();
     EXPECT_EQ(accessible(problem)->text(QAccessible::Name), problem->text());
     EXPECT_EQ(accessible(sheet->regexField())->text(QAccessible::Description), problem->text());
-    // All of its lines shown.
-    EXPECT_GE(problem->height(), problem->heightForWidth(problem->width()));
+    // All of its lines shown, once the sheet has laid itself out again.
+    QTRY_VERIFY_WITH_TIMEOUT(problem->height() >= problem->heightForWidth(problem->width()), 20000);
     QTest::keyClicks(sheet->regexField(), ")");
     EXPECT_FALSE(problem->isVisible());
 }

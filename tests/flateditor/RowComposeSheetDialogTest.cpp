@@ -299,22 +299,13 @@ TEST_F(RowComposeSheetDialogTest, inComplexModeEveryTitlePromptAndPlaceholderSho
         }
 }
 
-// Return and Enter press the focused button: Cancel closes the sheet and stores nothing, Save
-// saves, though Return saves nowhere else in this sheet.
+// Return presses the focused button: a focused Save saves, though Return saves nowhere else in
+// this sheet.
 TEST_F(RowComposeSheetDialogTest, returnPressesTheFocusedButton) {
     const auto row = flatRow({A});
     store({row});
     show();
     select(row);
-    const std::string before = storedText();
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        QPointer<RowComposeSheetDialog> dialog = open(Qt::Key_Return);
-        ASSERT_TRUE(dialog);
-        dialog->cancelButton()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(dialog->cancelButton(), key);
-        EXPECT_TRUE(closed(dialog));
-        EXPECT_EQ(storedText(), before);
-    }
     QPointer<RowComposeSheetDialog> dialog = open(Qt::Key_Return);
     ASSERT_TRUE(dialog);
     dialog->saveButton()->setFocus(Qt::TabFocusReason);

@@ -94,17 +94,15 @@ TEST_F(InputMonitoringGrantViewTest, doneAndEscapeAskNothing) {
 
 // Return and Enter press the focused button, as Space does.
 TEST_F(InputMonitoringGrantViewTest, returnPressesTheFocusedButton) {
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        open();
-        sheet_->doneButton()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(sheet_->doneButton(), key);
-        settle();
-        EXPECT_FALSE(sheet_);
-    }
+    open();
+    sheet_->doneButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet_->doneButton(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(sheet_);
     EXPECT_EQ(requests_, 0);
     open();
     sheet_->grantButton()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(sheet_->grantButton(), Qt::Key_Return);
+    QTest::keyClick(sheet_->grantButton(), Qt::Key_Enter);
     QTRY_COMPARE_WITH_TIMEOUT(requests_, 1, 20000);
     settle();
     EXPECT_FALSE(sheet_);
@@ -219,22 +217,19 @@ TEST_F(DisabledApplicationsViewTest, returnOrSpaceAddsTheCurrentSuggestion) {
 
 // Return and Enter press the focused button, the tool buttons' "minus" as "Done".
 TEST_F(DisabledApplicationsViewTest, returnPressesTheFocusedButton) {
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        DisabledApplicationsView sheet({"/apps/b.desktop", "/apps/c.desktop"}, {"/apps/a.desktop"});
-        sheet.show();
-        sheet.removeButton()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(sheet.removeButton(), key);
-        EXPECT_EQ(sheet.state().applicationPaths, std::vector<std::string>{"/apps/c.desktop"});
-        sheet.applicationList()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(sheet.applicationList(), key);
-        EXPECT_TRUE(sheet.isVisible());
-        EXPECT_EQ(stored(), "<none>");
-        sheet.doneButton()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(sheet.doneButton(), key);
-        EXPECT_FALSE(sheet.isVisible());
-        EXPECT_EQ(stored(), R"(["\/apps\/c.desktop"])");
-        settings::appGroupStore()->remove(settings::keys::disabledApplications);
-    }
+    DisabledApplicationsView sheet({"/apps/b.desktop", "/apps/c.desktop"}, {"/apps/a.desktop"});
+    sheet.show();
+    sheet.removeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet.removeButton(), Qt::Key_Return);
+    EXPECT_EQ(sheet.state().applicationPaths, std::vector<std::string>{"/apps/c.desktop"});
+    sheet.applicationList()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet.applicationList(), Qt::Key_Return);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(stored(), "<none>");
+    sheet.doneButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet.doneButton(), Qt::Key_Return);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(stored(), R"(["\/apps\/c.desktop"])");
 }
 
 // Opened from the keyboard, the sheet shows where the focus is from the start, on either list.

@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "FlatEditorHarness.h"
+#include "actionediting/ApplicationChooserDialog.h"
 #include "app/ConfigurationWindow.h"
 #include "app/SettingsWindow.h"
 #include "configwindow/ActionComposeSheet.h"
@@ -55,6 +56,11 @@ TEST_F(WindowFitTest, everySheetAndWindowFitsTheSmallScreen) {
         return new ConfigurationAddHotKeySheet([](const HotKey&) {}, std::nullopt, shortcutkit::Name("fit-test"));
     });
     factories.emplace_back("disabled applications", [&paths] { return new DisabledApplicationsView(paths, paths); });
+    factories.emplace_back("application chooser", [&paths] {
+        std::vector<xdg::ApplicationCatalog::Entry> entries;
+        for (const auto& path : paths) entries.push_back({.id = path, .path = path, .name = path});
+        return new ApplicationChooserDialog(entries, nullptr);
+    });
     factories.emplace_back("input monitoring", [] { return new InputMonitoringGrantView(); });
     factories.emplace_back("settings", [] { return new app::SettingsWindow(); });
     factories.emplace_back("configuration", [] {
@@ -69,6 +75,20 @@ TEST_F(WindowFitTest, everySheetAndWindowFitsTheSmallScreen) {
         const QRect screen = window->screen()->availableGeometry();
         ASSERT_LE(screen.height(), 720);
         EXPECT_TRUE(screen.contains(window->frameGeometry())) << name << " " << window->frameGeometry().height();
+        // Nothing is squeezed below the height it needs (or is given): what does not fit scrolls.
+        // Only a scroll area may be shorter, and the parts of one, which it lays out itself.
+        const auto partOfAScrollArea = [&](const QWidget* widget) {
+            if (qobject_cast<const QScrollArea*>(widget) || qobject_cast<const QAbstractScrollArea*>(widget->parentWidget()))
+                return true;
+            for (const QWidget* up = widget->parentWidget(); up && up != window.get(); up = up->parentWidget())
+                if (qobject_cast<const QAbstractScrollArea*>(up) && !qobject_cast<const QScrollArea*>(up)) return true;
+            return false;
+        };
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            if (control->isVisibleTo(window.get()) && !partOfAScrollArea(control))
+                EXPECT_GE(control->height(), std::min(control->minimumSizeHint().height(), control->maximumHeight()))
+                    << name << " " << control->metaObject()->className() << " " << control->accessibleName().toStdString();
+        }
         for (QPushButton* button : window->findChildren<QPushButton*>()) {
             bool scrolled = false;
             for (QWidget* up = button->parentWidget(); up && !scrolled; up = up->parentWidget())

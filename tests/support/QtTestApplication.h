@@ -11,6 +11,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include "platform/qt/ComboBoxNames.h"
 #include "support/SharedState.h"
 #include "support/TempHome.h"
 
@@ -46,6 +47,7 @@ inline QApplication& offscreenApplication() {
         static char name[] = "tavlin-tests";
         static char* argv[] = {name, nullptr};
         auto* made = new QApplication(argc, argv);
+        qt::readComboBoxesByTheirNames();
         resetAfterEachTest(forgetRequestToQuit);
         return made;
     }();

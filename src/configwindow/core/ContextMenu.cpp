@@ -27,8 +27,7 @@ std::vector<ContextMenuEntry> contextMenuEntries(const std::optional<SelectedAct
                 command(K::deleteAction, "DELETE Action")};
     }
     const auto& chance = *selection->chance();
-    return {header(chance.decisionContainer ? DecisionTreeRows::chanceText(chance.pattern, *chance.decisionContainer)
-                                            : "• " + std::string(laidOutPart(chance.pattern.kind.shownText()))),
+    return {header(DecisionTreeRows::chanceText(chance.pattern, chance.decisionContainer.get())),
             divider(),
             command(K::addChanceAbove),
             command(K::editPattern),

@@ -101,8 +101,8 @@ std::optional<std::string> DecisionTreeRows::applicationPath(const Pattern& patt
     return path;
 }
 
-std::string DecisionTreeRows::chanceText(const Pattern& pattern, const Decision& container) {
-    if (const auto path = applicationPath(pattern, container))
+std::string DecisionTreeRows::chanceText(const Pattern& pattern, const Decision* container) {
+    if (const auto path = container ? applicationPath(pattern, *container) : std::nullopt)
         if (const auto name = words::applicationName(*path)) return "• " + std::string(laidOutPart("Application: " + *name));
     return "• " + std::string(laidOutPart(pattern.kind.shownText()));
 }

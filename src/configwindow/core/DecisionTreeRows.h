@@ -45,10 +45,10 @@ public:
     // "- " and the laid-out part of the action's description when it has one (Markdown), else of
     // its one-line text.
     static std::string actionText(const Action& action);
-    // "• " and the laid-out part of the pattern's one-line text. In `container`, a decision that
-    // gets the frontmost application's desktop entry (as generated trees start), a chance on one
-    // entry reads "Application: " and the application's name, where one is known.
-    static std::string chanceText(const Pattern& pattern, const Decision& container);
+    // "• " and the laid-out part of the pattern's one-line text. In `container` (if known), a
+    // decision that gets the frontmost application's desktop entry (as generated trees start), a
+    // chance on one entry reads "Application: " and the application's name, where one is known.
+    static std::string chanceText(const Pattern& pattern, const Decision* container);
     // The desktop entry that chance matches, or nothing.
     static std::optional<std::string> applicationPath(const Pattern& pattern, const Decision& container);
 

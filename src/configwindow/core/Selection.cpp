@@ -114,8 +114,8 @@ void Selection::follow() {
         return;
     }
     if (!current_) return;
-    if (const auto* action = current_->action()) selectAction(action->action.id);
-    else selectChance(current_->chance()->chanceID);
+    if (current_->action()) selectAction(current_->id());
+    else selectChance(current_->id());
 }
 
 Selection::ObserverToken Selection::addObserver(std::function<void()> changed) {

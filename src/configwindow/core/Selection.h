@@ -30,6 +30,8 @@ struct SelectedActionOrChanceRow {
 
     const ActionRow* action() const { return std::get_if<ActionRow>(&row); }
     const ChanceRow* chance() const { return std::get_if<ChanceRow>(&row); }
+    // The selected action's identifier, or the chance's.
+    const Uuid& id() const { return action() ? action()->action.id : chance()->chanceID; }
     friend bool operator==(const SelectedActionOrChanceRow& a, const SelectedActionOrChanceRow& b);
 };
 

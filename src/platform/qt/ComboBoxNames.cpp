@@ -64,11 +64,12 @@ QAccessibleInterface* comboBoxInterface(const QString& className, QObject* objec
 } // namespace
 
 void nameByLabel(QComboBox& box, QLabel& label) {
-    [[maybe_unused]] static const bool installed = (QAccessible::installFactory(comboBoxInterface), true);
     label.setBuddy(&box);
     QString name = label.text().trimmed();
     if (name.endsWith(QLatin1Char(':'))) name.chop(1);
     box.setAccessibleName(name.trimmed());
 }
+
+void readComboBoxesByTheirNames() { QAccessible::installFactory(comboBoxInterface); }
 
 } // namespace tavlin::qt

@@ -62,14 +62,18 @@ private:
 
         // What the window asks for of itself, before any cap of ours. One that fits keeps its
         // minimum as it was, so the layout goes on setting it as the content changes.
-        const QSize own = cappedFrom_ ? *cappedFrom_ : window_->minimumSize();
+        const QSize own = cappedFrom_ ? (layoutSetMinimum_ ? QSize() : *cappedFrom_) : window_->minimumSize();
         const QSize natural =
             (window_->layout() ? window_->layout()->totalMinimumSize() : window_->minimumSizeHint()).expandedTo(own);
         if (room.expandedTo(natural) == room) {
-            if (cappedFrom_) window_->setMinimumSize(*cappedFrom_);
-            cappedFrom_.reset();
+            if (cappedFrom_) uncap();
         } else {
-            if (!cappedFrom_) cappedFrom_ = window_->minimumSize();
+            if (!cappedFrom_) {
+                cappedFrom_ = window_->minimumSize();
+                // A minimum the layout gave is not one the window set: the layout takes it up again.
+                layoutSetMinimum_ = window_->layout() && window_->layout()->sizeConstraint() == QLayout::SetDefaultConstraint &&
+                                    *cappedFrom_ == window_->layout()->totalMinimumSize();
+            }
             window_->setMinimumSize(natural.boundedTo(room));
         }
         const QSize size = window_->size().boundedTo(room).expandedTo(window_->minimumSize());
@@ -91,10 +95,24 @@ private:
         if (centre || QPoint(x, y) != window_->frameGeometry().topLeft()) window_->move(x, y);
     }
 
+    // Gives the window back the minimum it had, set as it was: by the window, or by its layout,
+    // which then goes on following the content.
+    void uncap() {
+        if (layoutSetMinimum_) {
+            window_->setMinimumSize(0, 0);
+            window_->layout()->invalidate();
+            window_->layout()->activate();
+        } else {
+            window_->setMinimumSize(*cappedFrom_);
+        }
+        cappedFrom_.reset();
+    }
+
     QWidget* window_;
     FirstPlacement placement_;
-    // The minimum the window had before we capped it.
+    // The minimum the window had before we capped it, and whether its layout had set it.
     std::optional<QSize> cappedFrom_;
+    bool layoutSetMinimum_ = false;
     bool framed_ = false;
     bool placed_ = false;
 };
@@ -117,6 +135,13 @@ QSize ScreenFitScrollArea::minimumSizeHint() const {
 QSize ScreenFitScrollArea::sizeHint() const {
     if (!widget()) return QScrollArea::sizeHint();
     return widget()->sizeHint().expandedTo(minimumSizeHint());
+}
+
+bool ScreenFitScrollArea::hasHeightForWidth() const { return widget() && widget()->hasHeightForWidth(); }
+
+int ScreenFitScrollArea::heightForWidth(int width) const {
+    // Without a frame the content is as wide as we are.
+    return hasHeightForWidth() ? std::max(widget()->heightForWidth(width), minimumSizeHint().height()) : -1;
 }
 
 bool ScreenFitScrollArea::viewportEvent(QEvent* event) {

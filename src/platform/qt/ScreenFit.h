@@ -6,14 +6,16 @@ class QWidget;
 
 namespace tavlin::qt {
 
-// A scroll area that asks for its content's whole minimum and hinted size, so the window
-// holding it keeps its usual size on a screen with room; on one without, keepOnScreen() caps
-// the window and the content scrolls.
+// A scroll area that asks for its content's whole minimum and hinted size, and its height for a
+// width, so the window holding it keeps its usual size on a screen with room; on one without,
+// keepOnScreen() caps the window and the content scrolls.
 class ScreenFitScrollArea final : public QScrollArea {
 public:
     explicit ScreenFitScrollArea(QWidget* content, QWidget* parent = nullptr);
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool viewportEvent(QEvent* event) override;

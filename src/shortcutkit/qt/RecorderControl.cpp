@@ -163,7 +163,7 @@ void RecorderControl::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
     // A centred field hides its placeholder while it has the focus; the recording prompt is
     // what tells the user that it waits for keys.
-    if (!hasFocus() || !text().isEmpty() || placeholderText().isEmpty()) return;
+    if (!(alignment() & Qt::AlignHCenter) || !hasFocus() || !text().isEmpty() || placeholderText().isEmpty()) return;
     QStyleOptionFrame option;
     initStyleOption(&option);
     const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());

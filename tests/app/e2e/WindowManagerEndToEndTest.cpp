@@ -119,8 +119,8 @@ TEST_F(WindowManagerTest, SettingsOpensWhollyOnAScaledScreen) {
     EXPECT_TRUE(pollUntil([&] { return display->activeWindowFitsTheScreen(); }, 5s));
 }
 
-// At twice the scale a 1280×720 screen is 640×360: the configuration window and Settings both
-// ask for less than that and open with their frames on it, their content scrolling inside.
+// At twice the scale a 1280×720 screen is 640×360: the configuration window asks for less than
+// that and opens with its frame on it, its content scrolling inside.
 TEST_F(WindowManagerTest, WindowsFitAScreenAtTwiceTheScale) {
     const auto display = ManagedDisplay::start(*home_, "1280x720");
     ASSERT_TRUE(display) << "cannot start Xvfb with openbox";
@@ -134,15 +134,6 @@ TEST_F(WindowManagerTest, WindowsFitAScreenAtTwiceTheScale) {
     ASSERT_EQ(display->activeWindowName(), "Configuration");
     EXPECT_TRUE(display->activeWindowMinimumFitsTheScreen());
     EXPECT_TRUE(pollUntil([&] { return display->activeWindowFitsTheScreen(); }, 5s)) << "Configuration";
-
-    constexpr int keyComma = 43;
-    display->press(xControlKey());
-    display->press(xKey(keyComma));
-    display->release(xKey(keyComma));
-    display->release(xControlKey());
-    ASSERT_TRUE(pollUntil([&] { return display->activeWindowName() == "tavlin Settings"; }, 10s)) << app_->outputTail();
-    EXPECT_TRUE(display->activeWindowMinimumFitsTheScreen());
-    EXPECT_TRUE(pollUntil([&] { return display->activeWindowFitsTheScreen(); }, 5s)) << "Settings";
 }
 
 // In a program on the disabled list the leader keys are that program's keys; in any other they

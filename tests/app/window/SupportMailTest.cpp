@@ -94,10 +94,21 @@ TEST_F(SupportCommandTest, OpensTheMailOrTheHomePageWhenTheLinkBreaks) {
         openSupportMail(broken, "https://example.org/");
         EXPECT_EQ(workspace.openedURLs, std::vector<std::string>{"https://example.org/"}) << broken;
     }
+
+    // The alert says what failed to open.
+    workspace.openURLSucceeds = false;
+    std::vector<std::pair<std::string, std::string>> alerts;
+    const AlertPresenter previous = setAlertPresenter(
+        [&](const std::string& message, const std::string& informative) { alerts.emplace_back(message, informative); });
+    openSupportMail("help me@example.org", "https://example.org/");
+    setAlertPresenter(previous);
+    EXPECT_EQ(alerts, (std::vector<std::pair<std::string, std::string>>{
+                          {"Failed to open the support page",
+                           "No program could open https://example.org/. Please write to help me@example.org."}}));
 }
 
 // The real workspace with a stand-in xdg-open on the PATH that ends with a given status, as
-// the real one does without a mail program (3) or when the program it found fails (4).
+// the real one does without a mail program (3).
 TEST_F(SupportMailTest, WhenNothingOpensTheMailAnAlertNamesTheAddress) {
     offscreenApplication();
     // Counts the answers the real workspace gives.
@@ -122,7 +133,7 @@ TEST_F(SupportMailTest, WhenNothingOpensTheMailAnAlertNamesTheAddress) {
     SavedEnvironment path({"PATH"});
     ::setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
 
-    for (const int status : {3, 4, 0}) {
+    for (const int status : {3, 0}) {
         std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit " << status << "\n";
         std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
         alerts.clear();

@@ -21,7 +21,7 @@ TEST(DecisionTreeRowsTest, ActionsComeBeforeChancesAndEachChanceHoldsItsDecision
     const auto* action = rows.topLevel()[0];
     EXPECT_EQ(DecisionTreeRows::actionText(action->action()), "- Open File Manager");
     const auto* key = rows.topLevel()[1];
-    EXPECT_EQ(DecisionTreeRows::chanceText(key->chance->pattern, *key->container), "• Key: F");
+    EXPECT_EQ(DecisionTreeRows::chanceText(key->chance->pattern, key->container), "• Key: F");
     ASSERT_EQ(key->children.size(), 2u);
     EXPECT_EQ(key->children[0]->depth, 1);
     EXPECT_EQ(key->children[0]->parent, key);
@@ -44,7 +44,7 @@ TEST(DecisionTreeRowsTest, AGeneratedTreeReadsInWords) {
     std::vector<std::string> texts;
     const auto collect = [&](const auto& self, const DecisionTreeRows::Row* parent) -> void {
         for (const auto* row : rows.children(parent)) {
-            texts.push_back(row->chance ? DecisionTreeRows::chanceText(row->chance->pattern, *row->container)
+            texts.push_back(row->chance ? DecisionTreeRows::chanceText(row->chance->pattern, row->container)
                                         : DecisionTreeRows::actionText(row->action()));
             self(self, row);
         }
@@ -74,7 +74,7 @@ TEST(DecisionTreeRowsTest, AGeneratedTreesApplicationsReadByName) {
     for (const auto* row : rows.topLevel())
         if (row->chance && row->chance->pattern.kind.get<Pattern::Kind::message>())
             shown[row->chance->pattern.kind.get<Pattern::Kind::message>()->regex] = DecisionTreeRows::chanceText(
-                row->chance->pattern, *row->container);
+                row->chance->pattern, row->container);
     const std::string xtermRegex = R"(\/usr\/share\/applications\/debian-xterm\.desktop)";
     const std::string unknownRegex = R"(\/opt\/unknown \(1\)\.desktop)";
     EXPECT_EQ(shown, (std::map<std::string, std::string>{{xtermRegex, "• Application: XTerm"},
@@ -99,7 +99,7 @@ TEST(DecisionTreeRowsTest, AGeneratedTreesApplicationsReadByName) {
     };
     for (const auto& c : cases) {
         const std::string expected = c.text.empty() ? "• " + c.pattern.kind.description() : c.text;
-        EXPECT_EQ(DecisionTreeRows::chanceText(c.pattern, *c.container), expected) << c.pattern.kind.description();
+        EXPECT_EQ(DecisionTreeRows::chanceText(c.pattern, c.container.get()), expected) << c.pattern.kind.description();
     }
 }
 

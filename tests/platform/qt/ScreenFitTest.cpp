@@ -60,11 +60,19 @@ TEST(ScreenFitTest, AWindowAsksForNoMoreThanTheScreenAndLiesOnIt) {
         const bool tall = c.minimum.height() > room.height(), wide = c.minimum.width() > room.width();
         EXPECT_EQ(window.scroller->verticalScrollBar()->maximum() > 0, tall) << name;
         EXPECT_EQ(window.scroller->horizontalScrollBar()->maximum() > 0, wide) << name;
-        if (!tall && !wide) {
-            // Uncapped, the minimum still follows the content.
-            window.content->setMinimumSize(c.minimum + QSize(10, 10));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return window.widget.minimumSize() == c.minimum + QSize(10, 10); })) << name;
+        QSize fitting = c.minimum;
+        if (tall || wide) {
+            // With content that fits, shown again as on a bigger screen, it is no longer capped.
+            fitting = QSize(300, 200);
+            window.content->setMinimumSize(fitting);
+            QCoreApplication::processEvents();
+            window.widget.hide();
+            window.widget.show();
+            EXPECT_EQ(window.widget.minimumSize(), fitting) << name;
         }
+        // Uncapped, the minimum still follows the content.
+        window.content->setMinimumSize(fitting + QSize(10, 10));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.widget.minimumSize() == fitting + QSize(10, 10); })) << name;
     }
 }
 

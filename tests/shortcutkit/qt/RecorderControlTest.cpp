@@ -15,6 +15,7 @@
 #include "platform/qt/MainMenu.h"
 #include "shortcutkit/qt/Recorder.h"
 #include "shortcutkit/qt/RecorderControl.h"
+#include "support/PaintRecorder.h"
 
 namespace tavlin::shortcutkit {
 namespace {
@@ -111,44 +112,31 @@ TEST_F(RecorderControlTest, takesFocusOnlyATurnAfterItIsFirstShownAndThenRecords
 // records (focused, which hides a centred field's placeholder) the recording one, centred.
 TEST_F(RecorderControlTest, theEmptyFieldShowsItsPromptWhileItRecords) {
     ASSERT_TRUE(recorder->text().isEmpty());
-    // The columns inside the frame where something other than the field's background is drawn.
-    const auto inkColumns = [this]() -> std::pair<int, int> {
-        const QImage image = recorder->grab().toImage();
-        const QColor base = recorder->palette().color(QPalette::Base);
-        const int scale = static_cast<int>(image.devicePixelRatio());
-        const QRect inside = QRect(QPoint(0, 0), recorder->size()).adjusted(4, 4, -4, -4);
-        int first = -1, last = -1;
-        for (int y = inside.top(); y <= inside.bottom(); ++y) {
-            for (int x = inside.left(); x <= inside.right(); ++x) {
-                const QColor pixel = image.pixelColor(x * scale, y * scale);
-                if (std::abs(pixel.red() - base.red()) + std::abs(pixel.green() - base.green()) +
-                        std::abs(pixel.blue() - base.blue()) <
-                    60)
-                    continue;
-                first = first < 0 ? x : std::min(first, x);
-                last = std::max(last, x);
-            }
-        }
-        return {first, last};
-    };
-    const auto looksLike = [&](const QString& prompt) {
-        const auto [first, last] = inkColumns();
-        if (first < 0) return ::testing::AssertionFailure() << "nothing drawn";
-        const int width = last - first + 1;
-        const int expected = recorder->fontMetrics().horizontalAdvance(prompt);
-        const int offCentre = (first + last + 1) / 2 - recorder->width() / 2;
-        if (std::abs(width - expected) > expected / 8 + 3 || std::abs(offCentre) > 4)
-            return ::testing::AssertionFailure() << "drawn " << width << " wide, " << offCentre << " off the centre; "
-                                                 << prompt.toStdString() << " is " << expected;
-        return ::testing::AssertionSuccess();
+    const QString recording = QString::fromUtf8("Press the shortcut\u2026");
+    // Where each drawing of `prompt` has its middle, as the field's own font measures it.
+    const auto middles = [this](const QString& prompt) {
+        tavlin::test::PaintRecorder painted(recorder->size());
+        recorder->render(&painted);
+        std::vector<double> found;
+        for (const auto& text : painted.texts)
+            if (text.text.startsWith(prompt.left(5)))
+                found.push_back(text.at.x() + recorder->fontMetrics().horizontalAdvance(prompt) / 2.0);
+        return found;
     };
 
     other->setFocus();
-    EXPECT_TRUE(looksLike(QStringLiteral("Click to record shortcut")));
+    auto drawn = middles(QStringLiteral("Click to record shortcut"));
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0], recorder->width() / 2.0, 4);
     startRecording();
     ASSERT_TRUE(recorder->hasFocus());
-    EXPECT_TRUE(looksLike(QString::fromUtf8("Press the shortcut\u2026")));
-    EXPECT_EQ(recorder->accessibleDescription(), QString::fromUtf8("Press the shortcut\u2026"));
+    drawn = middles(recording);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0], recorder->width() / 2.0, 4);
+    EXPECT_EQ(recorder->accessibleDescription(), recording);
+    // A field not centred shows its placeholder as any field does, and only that.
+    recorder->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(middles(recording).size(), 1u);
 }
 
 TEST_F(RecorderControlTest, aWindowComingUpOrBackNeverStartsRecording) {
