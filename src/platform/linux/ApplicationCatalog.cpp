@@ -650,10 +650,11 @@ private:
     }
 
     // The lists' default first, in their order of precedence; else the first installed entry
-    // added for the scheme or declaring it, unless a list removed it. As in the MIME
-    // Applications Associations Specification 1.0.1: "The adding and removal of associations
-    // only applies to desktop files in the current directory, or a later one (in precedence
-    // order)", and a list's removals hold for the lists after it (§5), not for those before.
+    // added for the scheme or declaring it, unless a list removed it. As in the freedesktop
+    // MIME Applications Associations Specification 1.0.1: "The adding and removal of
+    // associations only applies to desktop files in the current directory, or a later one (in
+    // precedence order)", and a list's removals hold for the lists after it (§5), not for those
+    // before.
     void resolveSchemes(const std::vector<std::string>& schemesAsked) {
         std::set<std::string> schemes(schemesAsked.begin(), schemesAsked.end());
         for (const auto& [scheme, ids] : declared_) schemes.insert(scheme);
