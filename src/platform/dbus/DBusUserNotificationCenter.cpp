@@ -50,12 +50,19 @@ QDBusConnection DBusUserNotificationCenter::sessionBusConnection() {
 void DBusUserNotificationCenter::watchOwner() {
     delete ownerWatch_;
     ownerWatch_ = new QDBusServiceWatcher(serverName, connection_, QDBusServiceWatcher::WatchForOwnerChange, context_.get());
-    QObject::connect(ownerWatch_, &QDBusServiceWatcher::serviceOwnerChanged, ownerWatch_, [this] {
-        // Another server, perhaps with other capabilities.
-        ++ownerGeneration_;
-        if (capabilities_ == Capabilities::asking) askCapabilities();
-        else capabilities_ = Capabilities::unknown;
-    });
+    QObject::connect(ownerWatch_, &QDBusServiceWatcher::serviceOwnerChanged, ownerWatch_,
+                     [this](const QString&, const QString& oldOwner, const QString&) {
+                         // A name taken while the question is on its way: it reached this very owner, or no one,
+                         // and then it is asked again once the answer says so.
+                         if (capabilities_ == Capabilities::asking && oldOwner.isEmpty()) {
+                             askAgainIfUnanswered_ = true;
+                             return;
+                         }
+                         // Another server, perhaps with other capabilities.
+                         ++ownerGeneration_;
+                         if (capabilities_ == Capabilities::asking) askCapabilities();
+                         else capabilities_ = Capabilities::unknown;
+                     });
 }
 
 void DBusUserNotificationCenter::requestAuthorization(std::function<void(bool granted)> completion) {
@@ -84,6 +91,7 @@ void DBusUserNotificationCenter::addOrReport(const Request& request, std::functi
 
 void DBusUserNotificationCenter::askCapabilities() {
     capabilities_ = Capabilities::asking;
+    askAgainIfUnanswered_ = false;
     const auto call = QDBusMessage::createMethodCall(serverName, serverPath, serverName, QStringLiteral("GetCapabilities"));
     // Every server answers at once; one that does not holds the banners only this long.
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call, 3000), context_.get());
@@ -91,6 +99,10 @@ void DBusUserNotificationCenter::askCapabilities() {
         watcher->deleteLater();
         if (generation != ownerGeneration_) return;
         const QDBusPendingReply<QStringList> reply = *watcher;
+        if (reply.isError() && askAgainIfUnanswered_) {
+            askCapabilities();
+            return;
+        }
         // Without an answer nothing is known: the next banner asks again.
         capabilities_ = reply.isError() ? Capabilities::unknown : Capabilities::known;
         bodyMarkup_ = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));

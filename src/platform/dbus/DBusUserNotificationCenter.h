@@ -55,6 +55,8 @@ private:
     bool bodyMarkup_ = false;
     // Answers asked of an owner since replaced are not used.
     std::uint64_t ownerGeneration_ = 0;
+    // The name found an owner while the question was on its way, perhaps after it reached no one.
+    bool askAgainIfUnanswered_ = false;
     std::vector<Waiting> waiting_;
 };
 
