@@ -88,7 +88,8 @@ TEST_F(WindowManagerTest, ASecondStartRestoresTheMinimisedConfigurationWindow) {
     ASSERT_TRUE(app_->waitUntilReady()) << app_->outputTail();
     ASSERT_TRUE(pollUntil([&] { return display->activeProcess() == app_->pid(); }, 10s)) << "the window was never active";
     ASSERT_TRUE(display->iconifyActiveWindow());
-    ASSERT_NE(display->activeProcess(), app_->pid());
+    // The window manager hands the focus on after it marks the window iconic.
+    ASSERT_TRUE(pollUntil([&] { return display->activeProcess() != app_->pid(); }, 10s)) << "the window stayed active";
 
     AppProcess second(TAVLIN_EXECUTABLE, {}, *home_, bus_->address());
     EXPECT_EQ(second.waitForExit(10s), std::optional<int>(0)) << second.outputTail();
