@@ -58,7 +58,13 @@ TEST_F(WindowFitTest, everySheetAndWindowFitsTheSmallScreen) {
     factories.emplace_back("disabled applications", [&paths] { return new DisabledApplicationsView(paths, paths); });
     factories.emplace_back("application chooser", [&paths] {
         std::vector<xdg::ApplicationCatalog::Entry> entries;
-        for (const auto& path : paths) entries.push_back({.id = path, .path = path, .name = path});
+        for (const auto& path : paths) {
+            xdg::ApplicationCatalog::Entry entry;
+            entry.id = path;
+            entry.path = path;
+            entry.name = path;
+            entries.push_back(entry);
+        }
         return new ApplicationChooserDialog(entries, nullptr);
     });
     factories.emplace_back("input monitoring", [] { return new InputMonitoringGrantView(); });
@@ -85,9 +91,10 @@ TEST_F(WindowFitTest, everySheetAndWindowFitsTheSmallScreen) {
             return false;
         };
         for (QWidget* control : window->findChildren<QWidget*>()) {
-            if (control->isVisibleTo(window.get()) && !partOfAScrollArea(control))
+            if (control->isVisibleTo(window.get()) && !partOfAScrollArea(control)) {
                 EXPECT_GE(control->height(), std::min(control->minimumSizeHint().height(), control->maximumHeight()))
                     << name << " " << control->metaObject()->className() << " " << control->accessibleName().toStdString();
+            }
         }
         for (QPushButton* button : window->findChildren<QPushButton*>()) {
             bool scrolled = false;
