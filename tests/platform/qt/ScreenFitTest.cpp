@@ -55,8 +55,9 @@ TEST(ScreenFitTest, AWindowAsksForNoMoreThanTheScreenAndLiesOnIt) {
         const QSize wanted = c.minimum.boundedTo(room);
         EXPECT_EQ(window.widget.minimumSize(), wanted) << name;
         EXPECT_TRUE(available.contains(window.widget.frameGeometry())) << name;
-        if (c.placement == FirstPlacement::centred)
+        if (c.placement == FirstPlacement::centred) {
             EXPECT_LE((window.widget.frameGeometry().center() - available.center()).manhattanLength(), 2) << name;
+        }
         const bool tall = c.minimum.height() > room.height(), wide = c.minimum.width() > room.width();
         EXPECT_EQ(window.scroller->verticalScrollBar()->maximum() > 0, tall) << name;
         EXPECT_EQ(window.scroller->horizontalScrollBar()->maximum() > 0, wide) << name;
