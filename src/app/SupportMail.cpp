@@ -48,7 +48,7 @@ void openSupportMail(std::string_view address, std::string_view homePage) {
     // Without a mail program xdg-open fails, and only its own output would say so: the user
     // learns where to write by hand.
     const std::string url = valid ? mail : std::string(homePage);
-    Workspace::shared().openURL(url, [valid, url, to = std::string(address)](std::optional<std::string> error) {
+    Workspace::shared().openURL(url, [valid, url, to = std::string(address)](const std::optional<std::string>& error) {
         if (!error) return;
         if (valid) showAlert("Failed to open the support mail", "No program could write the mail. Please write to " + to + ".");
         else showAlert("Failed to open the support page", "No program could open " + url + ". Please write to " + to + ".");
