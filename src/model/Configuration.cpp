@@ -206,7 +206,7 @@ void Configuration::backUpConfigurationFile() {
     const auto folder = makeBackupFolder();
     if (!folder) return;
     const auto now = std::chrono::system_clock::now();
-    const auto destination = *folder / ("configuration_" + files::backupTimestamp(now) + ".json");
+    const auto destination = freeBackupPath(*folder, now);
     if (FileHelper::replaceItem(destination, *url)) pruneConfigurationBackups(*folder, now);
 }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/Files.h"
+
 namespace tavlin {
 namespace {
 
@@ -59,6 +61,20 @@ std::size_t pruneConfigurationBackups(const std::filesystem::path& folder, std::
         if (std::filesystem::remove(backups[i].second, gone)) ++removed;
     }
     return removed;
+}
+
+std::filesystem::path freeBackupPath(const std::filesystem::path& folder, std::chrono::system_clock::time_point time) {
+    // A dangling link or anything else of that name counts as taken: the copy would replace it.
+    const auto taken = [](const std::filesystem::path& path) {
+        std::error_code ec;
+        return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+    };
+    auto path = folder / ("configuration_" + files::backupTimestamp(time) + ".json");
+    // Bounded: a folder full of names a second ahead is no reason to wait; the last copy then
+    // takes the place of the one of its name, as a copy made in the same millisecond did before.
+    for (int step = 1; step < 1000 && taken(path); ++step)
+        path = folder / ("configuration_" + files::backupTimestamp(time + std::chrono::milliseconds(step)) + ".json");
+    return path;
 }
 
 } // namespace tavlin

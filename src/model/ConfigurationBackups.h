@@ -17,4 +17,8 @@ inline constexpr std::size_t keptBackupDays = 7;
 // how many went.
 std::size_t pruneConfigurationBackups(const std::filesystem::path& folder, std::chrono::system_clock::time_point now);
 
+// Where a copy made at `time` goes: named after the first millisecond from `time` on that no entry
+// of `folder` takes, so two saves within one millisecond keep both copies.
+std::filesystem::path freeBackupPath(const std::filesystem::path& folder, std::chrono::system_clock::time_point time);
+
 } // namespace tavlin

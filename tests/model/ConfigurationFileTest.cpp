@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Configuration.h"
+#include "model/ConfigurationBackups.h"
 #include "model/DecodedConfiguration.h"
 #include "model/LeaderKeyCache.h"
 #include "platform/base/Diagnostics.h"
@@ -633,14 +634,23 @@ TEST_F(ConfigurationFileTest, BackupsOnlyOfAnExistingFileAndTheyAccumulate) {
 
     Configuration("one", {}, Decision::make()).write(SearchPathDirectory::applicationSupport, Configuration::relativePath());
     Configuration::backUpConfigurationFile();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    Configuration("two", {}, Decision::make()).write(SearchPathDirectory::applicationSupport, Configuration::relativePath());
-    Configuration::backUpConfigurationFile();
+    // Saves follow each other within a millisecond: each keeps its copy.
+    for (const char* author : {"two", "three"}) {
+        Configuration(author, {}, Decision::make()).write(SearchPathDirectory::applicationSupport, Configuration::relativePath());
+        Configuration::backUpConfigurationFile();
+    }
 
     const auto names = backups();
-    ASSERT_EQ(names.size(), 2u);
+    ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(fileJson(backupFolder() / names[0])["authorInfo"], "one");
     EXPECT_EQ(fileJson(backupFolder() / names[1])["authorInfo"], "two");
+    EXPECT_EQ(fileJson(backupFolder() / names[2])["authorInfo"], "three");
+
+    // A name taken, even by a dangling link, moves the copy on by a millisecond.
+    const auto at = std::chrono::system_clock::now() + std::chrono::hours(1);
+    writeFile(backupFolder() / backupNameAt(at), "{}");
+    fs::create_symlink(root_ / "nowhere", backupFolder() / backupNameAt(at + std::chrono::milliseconds(1)));
+    EXPECT_EQ(freeBackupPath(backupFolder(), at), backupFolder() / backupNameAt(at + std::chrono::milliseconds(2)));
 }
 
 TEST_F(ConfigurationFileTest, BackupFolderIsMadeWhenMissingAndRefusedWhenAFileIsInTheWay) {
