@@ -220,7 +220,8 @@ TEST_F(SettingsContentViewTest, namesAndPaintsRemakeOnlyWhatTheyChange) {
     words::setApplicationNameSource(
         [path](const std::string& asked) { return asked == path ? std::optional<std::string>("Writer") : std::nullopt; });
     words::applicationNamesChanged();
-    QTRY_COMPARE_WITH_TIMEOUT(named.data().toString(), QStringLiteral("Super A Open App Writer"), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named.data().toString() == "Super A Open App Writer" || !named.isValid(); }, 20000));
+    ASSERT_TRUE(named.isValid()) << "the items were made again";
     EXPECT_EQ(named.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Super A Open App Writer"));
     EXPECT_EQ(selected.data().toString(), urlText);
     EXPECT_TRUE(list()->selectionModel()->isSelected(selected));
@@ -233,7 +234,8 @@ TEST_F(SettingsContentViewTest, namesAndPaintsRemakeOnlyWhatTheyChange) {
     list()->viewport()->repaint();
     EXPECT_EQ(rows->badgeMeasurements(), measured + 1);
     store({opens});
-    QTRY_COMPARE_WITH_TIMEOUT(view.renders(), renders + 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.renders() > renders; }, 20000));
+    EXPECT_EQ(view.renders(), renders + 1);
     EXPECT_EQ(rows->badgeMeasurements(), measured + 2);
 }
 
