@@ -1,5 +1,10 @@
 #include "flateditor/KeysAndActionRowView.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -79,26 +84,48 @@ QRect KeysAndActionRowView::actionRect(const QStyleOptionViewItem& option) const
 }
 
 void KeysAndActionRowView::fitBadgeColumn(const QFont& font) {
+    if (fittedFont_ == font) return;
+    fittedFont_ = font;
+    ++badgeMeasurements_;
     const QFontMetrics metrics(font);
     const QFontMetrics monoMetrics(monospaced(font));
+    // Rows share their keys often (the same keys in other sections, or after other leader keys):
+    // each leader key and each key sequence is named and measured once.
+    std::vector<std::pair<LeaderKey, int>> leaderWidths;
+    std::map<std::vector<std::int64_t>, int> namesWidths;
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
     int widest = 0;
     for (const auto& section : *sections_)
         for (const auto& row : section.rows) {
-            const QString names = text(badgeKeyNames(row.keys));
-            const int leader = leaderKeyShowsSpaceSymbol(row.leaderKey)
-                                   ? 9
-                                   : metrics.horizontalAdvance(text(shownText(row.leaderKey)));
-            const int keys = names.isEmpty() ? 0
-                                             : metrics.horizontalAdvance(QLatin1Char(' ')) + monoMetrics.horizontalAdvance(names);
+            auto leader = std::find_if(leaderWidths.begin(), leaderWidths.end(),
+                                       [&](const auto& known) { return known.first == row.leaderKey; });
+            if (leader == leaderWidths.end()) {
+                const int width = leaderKeyShowsSpaceSymbol(row.leaderKey)
+                                      ? 9
+                                      : metrics.horizontalAdvance(text(shownText(row.leaderKey)));
+                leader = leaderWidths.insert(leaderWidths.end(), {row.leaderKey, width});
+            }
+            auto names = namesWidths.find(row.keys);
+            if (names == namesWidths.end()) {
+                const QString shown = text(badgeKeyNames(row.keys));
+                names = namesWidths.emplace(row.keys, shown.isEmpty() ? 0 : gap + monoMetrics.horizontalAdvance(shown)).first;
+            }
+            const int keys = names->second;
+            const int leaderWidth = leader->second;
             // A few pixels spare: at a fractional scale the advances add up to a little more.
-            widest = std::max(widest, leader + keys + 16 + 4);
+            widest = std::max(widest, leaderWidth + keys + 16 + 4);
             if (widest >= widestBadgeArea) break;
         }
     badgeArea_ = std::clamp(widest, narrowestBadgeArea, widestBadgeArea);
 }
 
-void KeysAndActionRowView::clearCaches() {
+void KeysAndActionRowView::rowsChanged() {
     descriptions_.clear();
+    applicationsChanged();
+    fittedFont_.reset();
+}
+
+void KeysAndActionRowView::applicationsChanged() {
     icons_.clear();
     names_.clear();
 }

@@ -38,11 +38,17 @@ public:
     // What the tooltip at a point of an item reads, if anything.
     std::optional<QString> tooltipAt(const QModelIndex& index, const QStyleOptionViewItem& option, const QPoint& point) const;
 
-    // Forgets the rendered descriptions and icons (the rows changed).
-    void clearCaches();
+    // Forgets what was kept of the rows (they changed): descriptions, applications' names and
+    // icons, and the badges' widths.
+    void rowsChanged();
+    // Forgets the applications' names and icons only: they are read again as they are drawn.
+    void applicationsChanged();
     // Widens the badges' column to the widest badge of the rows, within bounds, so that a
-    // leader key is shortened only past them.
+    // leader key is shortened only past them. The badges are measured again only after the rows
+    // or the font changed: a list of thousands takes a while.
     void fitBadgeColumn(const QFont& font);
+    // How often the badges were measured.
+    int badgeMeasurements() const { return badgeMeasurements_; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -65,6 +71,8 @@ private:
     mutable QHash<QString, QString> names_; // applications' names by path
     mutable std::vector<QIcon> iconScratch_;
     int badgeArea_ = 100;
+    std::optional<QFont> fittedFont_; // none until measured, and after the rows change
+    int badgeMeasurements_ = 0;
 };
 
 } // namespace tavlin::flateditor

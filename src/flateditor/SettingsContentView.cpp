@@ -1,5 +1,8 @@
 #include "flateditor/SettingsContentView.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -120,6 +123,7 @@ SettingsContentView::SettingsContentView(QWidget* parent) : QWidget(parent) {
     list_->setModel(model_);
     rowView_ = new KeysAndActionRowView(&sections_, list_);
     list_->setItemDelegate(rowView_);
+    list_->installEventFilter(this);
     layout->addWidget(list_, 1);
 
     auto* bar = new QHBoxLayout();
@@ -190,7 +194,7 @@ SettingsContentView::SettingsContentView(QWidget* parent) : QWidget(parent) {
     });
     namesObserver_ = NotificationCenter::local().addObserver(std::string(words::applicationNamesDidChange),
                                                              [self](const Notification&) {
-                                                                 if (self) self->scheduleRender();
+                                                                 if (self) self->scheduleNames();
                                                              });
     // The badges name keys as the keyboard layout does: it may change while the list shows.
     keyNamesObserver_ = NotificationCenter::local().addObserver(std::string(keyNamesDidChange), [self](const Notification&) {
@@ -205,12 +209,17 @@ SettingsContentView::~SettingsContentView() {
     NotificationCenter::local().removeObserver(keyNamesObserver_);
 }
 
-void SettingsContentView::scheduleRender() {
-    if (renderPending_) return;
-    renderPending_ = true;
+void SettingsContentView::scheduleRender() { schedule(Pending::everything); }
+
+void SettingsContentView::scheduleNames() { schedule(Pending::names); }
+
+void SettingsContentView::schedule(Pending what) {
+    const Pending was = std::exchange(pending_, std::max(pending_, what));
+    if (was != Pending::nothing) return;
     QTimer::singleShot(0, this, [this] {
-        renderPending_ = false;
-        render();
+        const Pending what = std::exchange(pending_, Pending::nothing);
+        if (what == Pending::everything) render();
+        else renameApplications();
     });
 }
 
@@ -219,7 +228,8 @@ void SettingsContentView::render() {
     const auto stored = settings::storedFlatKeysAndActionRows();
     sections_ = groupRows(stored->rows);
     renderedRowsText_ = stored->text;
-    rowView_->clearCaches();
+    ++renders_;
+    rowView_->rowsChanged();
     rowView_->fitBadgeColumn(list_->font());
     {
         // The view must see the reset; only the selection's signals are held back.
@@ -254,6 +264,43 @@ void SettingsContentView::render() {
     }
     list_->viewport()->update();
     updateButtons();
+}
+
+// Only the texts that name applications change: the headers' and those of the rows whose
+// action names one in its own text. The items stay, and with them the selection and the place.
+void SettingsContentView::renameApplications() {
+    std::size_t items = sections_.size();
+    for (const Section& section : sections_) items += section.rows.size();
+    if (static_cast<std::size_t>(model_->rowCount()) != items) {
+        render();
+        return;
+    }
+    rowView_->applicationsChanged();
+    rendering_ = true;
+    int item = 0;
+    for (const Section& section : sections_) {
+        QStandardItem* header = model_->item(item++);
+        const QString title = SectionHeader(section.sectionAppScope).accessibleText();
+        if (header->text() != title) {
+            header->setText(title);
+            header->setData(title, Qt::AccessibleTextRole);
+        }
+        for (const auto& row : section.rows) {
+            QStandardItem* rowItem = model_->item(item++);
+            const auto path = row.action.kind.applicationPath();
+            if (row.action.actionDescription || !path || path->empty()) continue;
+            if (const QString text = rowText(row); rowItem->text() != text) rowItem->setText(text);
+        }
+    }
+    rendering_ = false;
+    list_->viewport()->update();
+}
+
+bool SettingsContentView::eventFilter(QObject* watched, QEvent* event) {
+    // The badges' column is measured in the list's font; the list lays itself out again after.
+    if (watched == list_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        rowView_->fitBadgeColumn(list_->font());
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsContentView::restoreSelection() {

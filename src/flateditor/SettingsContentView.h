@@ -60,13 +60,21 @@ public:
     // Builds the list again from the stored rows; the store's observer asks for it once per
     // turn of the event loop.
     void render();
+    // How often the list was built (each builds every item).
+    int renders() const { return renders_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the next turn of the event loop renews: the applications' names, or everything.
+    enum class Pending { nothing, names, everything };
     void scheduleRender();
+    void scheduleNames();
+    void schedule(Pending what);
+    void renameApplications();
     void restoreSelection();
     void updateButtons();
     void selectionChanged();
@@ -87,7 +95,8 @@ private:
     std::vector<Section> sections_;
     std::optional<Uuid> selectedRowID_;
     bool isListenEventAccessEnabled_ = false;
-    bool renderPending_ = false;
+    Pending pending_ = Pending::nothing;
+    int renders_ = 0;
     // The stored text of the rows last drawn.
     std::optional<std::string> renderedRowsText_;
     bool rendering_ = false;

@@ -246,6 +246,7 @@ std::vector<FlatKeysAndActionRow> rowsOfList(std::string_view text, bool& lacked
 std::optional<std::vector<FlatKeysAndActionRow>> flatRowsFromRawValue(std::string_view text, bool* lackedStoredIDs,
                                                                       std::size_t bytesPerPiece) {
     constexpr std::size_t mostPieces = 4;
+    constexpr std::size_t arenaPerTextByte = 8;
     const std::size_t count = std::clamp<std::size_t>(text.size() / std::max<std::size_t>(bytesPerPiece, 1), 1, mostPieces);
     const auto pieces = count > 1 ? listPieces(text, count) : std::nullopt;
     if (!pieces) {
@@ -276,7 +277,11 @@ std::optional<std::vector<FlatKeysAndActionRow>> flatRowsFromRawValue(std::strin
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         try {
-            threads.emplace_back(read, i);
+            threads.emplace_back([&read, &pieces, i] {
+                // A piece's document and rows take several times its text.
+                memory::reserveThreadArena((*pieces)[i].size() * arenaPerTextByte);
+                read(i);
+            });
         } catch (const std::system_error&) {
             read(i);
         }

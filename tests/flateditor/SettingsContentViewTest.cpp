@@ -15,6 +15,7 @@
 #include "flateditor/SymbolIcons.h"
 #include "platform/base/Diagnostics.h"
 #include "platform/linux/ApplicationCatalog.h"
+#include "platform/text/PeopleWords.h"
 #include "support/Accessible.h"
 #include "support/PaintRecorder.h"
 
@@ -195,6 +196,47 @@ TEST_F(SettingsContentViewTest, rowsAndHeadersNameApplicationsByTheirEntries) {
     EXPECT_EQ(textAt(indexOf(gone).row() - 1), "Available In /gone/tavlin-gone.desktop");
     const QRect rect = list()->visualRect(indexOf(uxterm));
     EXPECT_EQ(tooltipAt(QPoint(rect.left() + 4 + 20 + 6 + 100 + 6 + 20, rect.center().y())), QString::fromStdString(entry));
+}
+
+// The list makes again only what can have changed: painting measures no badge; an application's
+// name arriving renames the rows that show it in place, so the items and the selection stay; a
+// change of the font or of the rows measures the badges once.
+TEST_F(SettingsContentViewTest, namesAndPaintsRemakeOnlyWhatTheyChange) {
+    const std::string path = "/apps/tavlin-writer.desktop";
+    auto opens = flatRow({A}, test::commandTap(), Scope::allBut());
+    opens.action = Action(Action::Kind::openApp{path, false, std::nullopt, std::nullopt});
+    const auto url = flatRow({B}, test::commandTap(), Scope::allBut(), "https://b/");
+    store({opens, url});
+    auto& view = show();
+    const auto* rows = dynamic_cast<KeysAndActionRowView*>(list()->itemDelegate());
+    ASSERT_TRUE(rows);
+    const int renders = view.renders(), measured = rows->badgeMeasurements();
+    for (int i = 0; i < 3; ++i) list()->viewport()->repaint();
+    EXPECT_EQ(rows->badgeMeasurements(), measured);
+
+    view.selectRow(url.id);
+    const QPersistentModelIndex named(indexOf(opens)), selected(indexOf(url));
+    const QString urlText = selected.data().toString();
+    words::setApplicationNameSource(
+        [path](const std::string& asked) { return asked == path ? std::optional<std::string>("Writer") : std::nullopt; });
+    words::applicationNamesChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named.data().toString() == "Super A Open App Writer" || !named.isValid(); }, 20000));
+    ASSERT_TRUE(named.isValid()) << "the items were made again";
+    EXPECT_EQ(named.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Super A Open App Writer"));
+    EXPECT_EQ(selected.data().toString(), urlText);
+    EXPECT_TRUE(list()->selectionModel()->isSelected(selected));
+    EXPECT_EQ(view.renders(), renders);
+    EXPECT_EQ(rows->badgeMeasurements(), measured);
+
+    QFont larger = list()->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    list()->setFont(larger);
+    list()->viewport()->repaint();
+    EXPECT_EQ(rows->badgeMeasurements(), measured + 1);
+    store({opens});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.renders() > renders; }, 20000));
+    EXPECT_EQ(view.renders(), renders + 1);
+    EXPECT_EQ(rows->badgeMeasurements(), measured + 2);
 }
 
 TEST_F(SettingsContentViewTest, toggleRewritesOnlyThatRowAndTheConfigurationDropsIt) {
