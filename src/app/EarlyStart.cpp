@@ -1,5 +1,7 @@
 #include "app/EarlyStart.h"
 
+#include "app/BuildIdentity.h"
+
 #include <csignal>
 #include <cstdlib>
 
@@ -41,5 +43,7 @@ void* tavlinStartEarly() noexcept {
         return nullptr;
     }
 }
+
+const char* tavlinBuildIdentity() noexcept { return TAVLIN_BUILD_IDENTITY; }
 
 void tavlinDiscardEarlyStart(void* early) noexcept { delete static_cast<tavlin::app::EarlyStart*>(early); }
