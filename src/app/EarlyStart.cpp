@@ -1,10 +1,9 @@
 #include "app/EarlyStart.h"
 
-#include "app/BuildIdentity.h"
-
 #include <csignal>
 #include <cstdlib>
 
+#include "app/BuildIdentity.h"
 #include "model/Configuration.h"
 #include "model/LeaderKeyPreview.h"
 

@@ -23,8 +23,8 @@ extern "C" __attribute__((visibility("default"))) int tavlinRunApplicationAfterE
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 2;
     XSetErrorHandler(recordRefusal);
-    XGrabKey(display, XKeysymToKeycode(display, XK_t), ControlMask | Mod1Mask, DefaultRootWindow(display), False,
-             GrabModeAsync, GrabModeAsync);
+    XGrabKey(display, XKeysymToKeycode(display, XK_t), ControlMask | Mod1Mask, DefaultRootWindow(display), False, GrabModeAsync,
+             GrabModeAsync);
     XSync(display, False);
     std::printf("handed an early start: %s; leader key free: %s\n", early ? "yes" : "no", refusal == Success ? "yes" : "no");
     XCloseDisplay(display);
