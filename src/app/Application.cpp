@@ -9,6 +9,7 @@
 
 #include <QtWidgets/QApplication>
 
+#include "app/BuildIdentity.h"
 #include "app/EarlyStart.h"
 #include "app/InstanceHandOver.h"
 #include "app/TavlinApp.h"
@@ -67,4 +68,4 @@ extern "C" int tavlinRunApplicationAfterEarlyStart(int argc, char** argv, void* 
     return app.run(url, app::instanceHandOver::startsHidden(argc, argv));
 }
 
-extern "C" int tavlinRunApplication(int argc, char** argv) { return tavlinRunApplicationAfterEarlyStart(argc, argv, nullptr); }
+const char* tavlinBuildIdentity() noexcept { return TAVLIN_BUILD_IDENTITY; }

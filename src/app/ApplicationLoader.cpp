@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,6 +44,19 @@ void* loadLibrary(const std::string& folder, const char* name) {
     return nullptr;
 }
 
+// Whether the library was made in this executable's build: only then does what one library
+// made mean the same to the other.
+bool sameBuild(void* library) {
+    using IdentityEntry = const char* (*)();
+    const auto identity = reinterpret_cast<IdentityEntry>(::dlsym(library, "tavlinBuildIdentity"));
+    return identity && std::strcmp(identity(), TAVLIN_BUILD_IDENTITY) == 0;
+}
+
+void tellOtherBuild(const char* name) {
+    std::fprintf(stderr, "tavlin: %s is from another build than tavlin; the leader keys work once the application has loaded\n",
+                 name);
+}
+
 } // namespace
 
 int loadAndRunApplication(int argc, char** argv) {
@@ -61,12 +75,12 @@ int loadAndRunApplication(int argc, char** argv) {
     using DiscardEntry = void (*)(void*);
     DiscardEntry discard = nullptr;
     void* start = loadLibrary(folder, startLibraryName);
-    if (start) {
+    if (start && !sameBuild(start)) {
+        tellOtherBuild(startLibraryName);
+    } else if (start) {
         using StartEntry = void* (*)();
         const auto entry = reinterpret_cast<StartEntry>(::dlsym(start, "tavlinStartEarly"));
         discard = reinterpret_cast<DiscardEntry>(::dlsym(start, "tavlinDiscardEarlyStart"));
-        // Only what can be let go again is made: the application library may be one that
-        // cannot take it over.
         if (entry && discard) early = entry();
     }
     void* library = loadLibrary(folder, libraryName);
@@ -74,9 +88,12 @@ int loadAndRunApplication(int argc, char** argv) {
     const std::string why = loadError ? loadError : "";
     using Entry = int (*)(int, char**, void*);
     const auto entry = library ? reinterpret_cast<Entry>(::dlsym(library, "tavlinRunApplicationAfterEarlyStart")) : nullptr;
-    // An application from before the early start takes the lock and grabs the keys itself:
-    // what was taken here is let go first, or it would find them held.
-    if (!entry && early) discard(std::exchange(early, nullptr));
+    // An application of another build takes the lock and grabs the keys itself: what was taken
+    // here is let go first, or it would find them held.
+    if (early && !(entry && sameBuild(library))) {
+        if (entry) tellOtherBuild(libraryName);
+        discard(std::exchange(early, nullptr));
+    }
     // What it made is plain data the application takes over; its code is not used again. Let go
     // once the application's library holds the libraries both use, which then stay.
     if (start) ::dlclose(start);
@@ -84,14 +101,11 @@ int loadAndRunApplication(int argc, char** argv) {
         std::fprintf(stderr, "tavlin: cannot load %s: %s\n", libraryName, why.c_str());
         return 1;
     }
-    if (entry) return entry(argc, argv, early);
-    using OldEntry = int (*)(int, char**);
-    const auto oldEntry = reinterpret_cast<OldEntry>(::dlsym(library, "tavlinRunApplication"));
-    if (!oldEntry) {
+    if (!entry) {
         std::fprintf(stderr, "tavlin: %s has no application entry\n", libraryName);
         return 1;
     }
-    return oldEntry(argc, argv);
+    return entry(argc, argv, early);
 }
 
 } // namespace tavlin

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "app/BuildIdentity.h"
 #include "model/Configuration.h"
 #include "model/LeaderKeyPreview.h"
 
@@ -41,5 +42,7 @@ void* tavlinStartEarly() noexcept {
         return nullptr;
     }
 }
+
+const char* tavlinBuildIdentity() noexcept { return TAVLIN_BUILD_IDENTITY; }
 
 void tavlinDiscardEarlyStart(void* early) noexcept { delete static_cast<tavlin::app::EarlyStart*>(early); }

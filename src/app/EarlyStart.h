@@ -25,9 +25,9 @@ std::unique_ptr<EarlyStart> startEarly();
 
 } // namespace tavlin::app
 
-// The library's entry, for the executable: it hands the result on to the application's entry,
-// which owns it from then on. Null when nothing was done.
+// The library's entry, for the executable: it hands the result on to the application's entry of
+// the same build (app/BuildIdentity.h), which owns it from then on. Null when nothing was done.
 extern "C" __attribute__((visibility("default"))) void* tavlinStartEarly() noexcept;
 // Lets go of what tavlinStartEarly made (the lock, the connection and its grabs), for an
-// application library that cannot take it over.
+// application library of another build.
 extern "C" __attribute__((visibility("default"))) void tavlinDiscardEarlyStart(void* early) noexcept;

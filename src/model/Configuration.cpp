@@ -28,15 +28,6 @@ bool isOldFormatError(const DecodingError& error) {
 
 } // namespace
 
-const std::string& Configuration::relativePath() {
-    static const std::string path = std::string(bundleIdentifier) + "/configuration." + "json";
-    return path;
-}
-
-std::optional<std::filesystem::path> Configuration::fileURL() {
-    return FileHelper::url(SearchPathDirectory::applicationSupport, relativePath());
-}
-
 json::Value Configuration::toJson() const {
     json::ValueBuilder builder;
     writeJson(builder);

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -49,8 +52,8 @@ const std::string treeConfiguration = R"({
 class AppEndToEndTest : public DesktopTest {
 protected:
     // Starts the application and waits until it says it is ready.
-    ::testing::AssertionResult launch() {
-        app_.emplace(TAVLIN_EXECUTABLE, std::vector<std::string>{}, *home_, bus_->address());
+    ::testing::AssertionResult launch(const std::string& executable = TAVLIN_EXECUTABLE) {
+        app_.emplace(executable, std::vector<std::string>{}, *home_, bus_->address());
         if (!app_->waitUntilReady()) return ::testing::AssertionFailure() << "not ready\n" << app_->outputTail();
         return ::testing::AssertionSuccess();
     }
@@ -177,6 +180,16 @@ protected:
         if (std::abs(across) <= seat_->screenWidth() / 20 && down < 0) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "the hint shows at " << window.x << "," << window.y << " (" << window.width << "x" << window.height << ")";
+    }
+
+    // A copy of the executable in a folder of the home, with the libraries given beside it under
+    // the names it loads them by (the loader looks beside the executable first); its path.
+    std::string executableWith(const std::string& folderName, const std::vector<std::pair<std::string, std::string>>& libraries) {
+        const auto folder = home_->root() / folderName / "bin";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(TAVLIN_EXECUTABLE, folder / "tavlin");
+        for (const auto& [name, library] : libraries) std::filesystem::create_symlink(library, folder / name);
+        return (folder / "tavlin").string();
     }
 
     bool waitForOpenedURLs(std::size_t count) {
@@ -485,6 +498,50 @@ TEST_F(AppEndToEndTest, ALeaderKeyTypedAsSoonAsItIsGrabbedOpensASessionTheWindow
     EXPECT_TRUE(waitForOpenedURLs(1));
     EXPECT_TRUE(seat_->waitUntil([&] { return seat_->showsWindow(app_->pid(), "Configuration"); }))
         << "the configuration window did not come after the session";
+}
+
+// The start library grabs the leader keys before the application loads; one of another build,
+// whose early start the application could not read, is left unused, and without one the
+// application grabs them itself: the leader keys work in each case.
+TEST_F(AppEndToEndTest, TheLeaderKeysWorkWithAStartLibraryOfThisBuildOfAnotherOrNone) {
+    const std::pair<std::string, std::string> application{"libtavlin_application.so", TAVLIN_APPLICATION_LIBRARY};
+    const struct {
+        std::string folder;
+        std::vector<std::pair<std::string, std::string>> libraries;
+        bool toldAnotherBuild;
+    } cases[] = {
+        {"this-build", {{"libtavlin_start.so", TAVLIN_START_LIBRARY}, application}, false},
+        {"another-build", {{"libtavlin_start.so", OTHER_BUILD_START_LIBRARY}, application}, true},
+        {"none", {application}, false},
+    };
+    home_->writeConfiguration(treeConfiguration);
+    std::size_t walks = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.folder);
+        ASSERT_TRUE(launch(executableWith(test.folder, test.libraries)));
+        ASSERT_TRUE(takeFocusBack());
+        EXPECT_TRUE(openedByCombo());
+        EXPECT_TRUE(walkedToTheLeaf());
+        EXPECT_TRUE(waitForOpenedURLs(++walks));
+        EXPECT_EQ(app_->standardError().find("libtavlin_start.so is from another build") != std::string::npos,
+                  test.toldAnotherBuild)
+            << app_->standardError();
+        EXPECT_TRUE(app_->stop());
+    }
+}
+
+// An application library of another build is handed nothing: the early start's lock and grabs
+// are let go before it runs, and it finds the leader key free to grab itself.
+TEST_F(AppEndToEndTest, AnApplicationLibraryOfAnotherBuildFindsTheEarlyStartLetGo) {
+    home_->writeConfiguration(treeConfiguration);
+    app_.emplace(executableWith("another-build", {{"libtavlin_start.so", TAVLIN_START_LIBRARY},
+                                                  {"libtavlin_application.so", OTHER_BUILD_APPLICATION_LIBRARY}}),
+                 std::vector<std::string>{}, *home_, bus_->address());
+    ASSERT_EQ(app_->waitForExit(10s), 0) << app_->outputTail();
+    EXPECT_NE(app_->standardOutput().find("handed an early start: no; leader key free: yes"), std::string::npos)
+        << app_->standardOutput();
+    EXPECT_NE(app_->standardError().find("libtavlin_application.so is from another build"), std::string::npos)
+        << app_->standardError();
 }
 
 // The main menu in the configuration window, typed as a user types it.
