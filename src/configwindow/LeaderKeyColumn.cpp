@@ -1,5 +1,6 @@
 #include "configwindow/LeaderKeyColumn.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -100,6 +101,19 @@ public:
 
 } // namespace
 
+// The editors' layout, counting its passes.
+class LeaderKeyColumn::EditorsLayout final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setGeometry(const QRect& rect) override {
+        ++passes;
+        QVBoxLayout::setGeometry(rect);
+    }
+    std::size_t passes = 0;
+};
+
+std::size_t LeaderKeyColumn::layoutPasses() const { return editors_->passes; }
+
 LeaderKeyColumn::LeaderKeyColumn(ConfigurationWindowModel& model, HotKeyManager& manager, QWidget* parent)
     : QWidget(parent), model_(model), manager_(manager) {
     [[maybe_unused]] static const bool announced = (QAccessible::installFactory(accessibleLeaderKeyRow), true);
@@ -111,7 +125,7 @@ LeaderKeyColumn::LeaderKeyColumn(ConfigurationWindowModel& model, HotKeyManager&
     layout->addWidget(title);
     editorsArea_ = new EditorsArea(this);
     auto* editors = new QWidget(editorsArea_);
-    editors_ = new QVBoxLayout(editors);
+    editors_ = new EditorsLayout(editors);
     editors_->setContentsMargins(0, 0, 0, 0);
     editors_->setSpacing(4);
     addMore_ = new ClickableLabel(
@@ -144,15 +158,21 @@ void LeaderKeyColumn::clearEditors() {
     editor_ = nullptr;
     for (auto* row : rows_) row->deleteLater();
     rows_.clear();
+    for (auto* block : blocks_) block->deleteLater();
+    blocks_.clear();
     shownRows_.clear();
-    // All but the add link and the stretch under it.
-    while (editors_->count() > 2) delete editors_->takeAt(0);
+    // All but the add link and the stretch under it, taken from the end of the list (taking
+    // the first would move all the others each time).
+    while (editors_->count() > 2) delete editors_->takeAt(editors_->count() - 3);
 }
 
-void LeaderKeyColumn::addEditor(QWidget* widget) {
-    editors_->insertWidget(editors_->count() - 2, widget);
+void LeaderKeyColumn::addEditor(QWidget* widget) { editors_->insertWidget(editors_->count() - 2, widget); }
+
+// Laid out once all editors are in: a pass per editor would place every editor before it again.
+void LeaderKeyColumn::editorsAdded() {
     editors_->activate();
     editorsArea_->updateGeometry();
+    if (editorsRemade_) editorsRemade_();
 }
 
 void LeaderKeyColumn::refresh() {
@@ -174,20 +194,51 @@ void LeaderKeyColumn::refresh() {
             // Leader keys stay armed while this recorder has focus.
             [](bool) {}, this);
         addEditor(editor_);
-        if (editorsRemade_) editorsRemade_();
+        editorsAdded();
         return;
     }
     if (!editor_ && shownRows_ == hotKeys) return;
     clearEditors();
+    rows_.reserve(hotKeys.size());
+    // Painting a widget walks all its siblings: thousands of rows side by side would cost the
+    // square of their count, so past a block's worth they sit in nested blocks.
+    std::vector<QWidget*> level;
     for (std::size_t index = 0; index < hotKeys.size(); ++index) {
-        const HotKey hotKey = hotKeys[index];
+        if (index % blockSize == 0 && hotKeys.size() > blockSize) level.push_back(newBlock());
+        QWidget* parent = level.empty() ? editors_->parentWidget() : level.back();
+        const HotKey& hotKey = hotKeys[index];
         auto* row = new ConfigurationHotKeyRow(
-            hotKey, [this, index, hotKey] { removeHotKey(model_, manager_, index, hotKey); }, this);
-        addEditor(row);
+            hotKey, [this, index, hotKey] { removeHotKey(model_, manager_, index, hotKey); }, parent);
+        if (parent->layout() != editors_) parent->layout()->addWidget(row);
+        else addEditor(row);
         rows_.push_back(row);
+        // A widget posting an event while it has one waiting makes Qt look through every event
+        // posted so far, and each row's widgets do: handled a block at a time, that stays short.
+        if (index % blockSize == blockSize - 1) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
     }
+    while (level.size() > blockSize) {
+        std::vector<QWidget*> blocks;
+        for (std::size_t index = 0; index < level.size(); ++index) {
+            if (index % blockSize == 0) blocks.push_back(newBlock());
+            blocks.back()->layout()->addWidget(level[index]);
+        }
+        level = std::move(blocks);
+    }
+    for (QWidget* block : level) addEditor(block);
     shownRows_ = hotKeys;
-    if (editorsRemade_) editorsRemade_();
+    editorsAdded();
+}
+
+QWidget* LeaderKeyColumn::newBlock() {
+    auto* block = new QWidget(editors_->parentWidget());
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(editors_->spacing());
+    blocks_.push_back(block);
+    return block;
 }
 
 void LeaderKeyColumn::showAddSheet() {

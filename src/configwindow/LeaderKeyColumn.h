@@ -39,19 +39,27 @@ public:
     void showAddSheet();
     // Told after the editors were made anew (they join the end of the window's focus chain).
     void setEditorsRemade(std::function<void()> remade) { editorsRemade_ = std::move(remade); }
+    // How often the editors were laid out since the column was made.
+    std::size_t layoutPasses() const;
 
 private:
+    class EditorsLayout;
     void refresh();
     void clearEditors();
     void addEditor(QWidget* widget);
+    void editorsAdded();
+    QWidget* newBlock();
 
     ConfigurationWindowModel& model_;
     HotKeyManager& manager_;
     ConfigurationWindowModel::ObserverToken token_ = 0;
     QScrollArea* editorsArea_ = nullptr;
-    QVBoxLayout* editors_ = nullptr;
+    EditorsLayout* editors_ = nullptr;
     ConfigurationLeaderKeyView* editor_ = nullptr;
     std::vector<ConfigurationHotKeyRow*> rows_;
+    // The rows' nested holders, when there are more rows than one holds.
+    static constexpr std::size_t blockSize = 64;
+    std::vector<QWidget*> blocks_;
     std::vector<HotKey> shownRows_;
     QLabel* addMore_ = nullptr;
     QPointer<ConfigurationAddHotKeySheet> addSheet_;
