@@ -146,12 +146,14 @@ int main(int argc, char** argv) {
     for (std::size_t index = 0; index < counts.size(); ++index)
         print("start -> \"tavlin: ready\", " + std::to_string(counts[index]) + " hot keys", ready[index]);
     for (std::size_t index = 1; index < counts.size(); ++index)
-        std::printf("%-52s %8.2f x\n", (std::to_string(counts[index]) + " against " + std::to_string(counts[0]) + " hot keys").c_str(),
+        std::printf("%-52s %8.2f x\n",
+                    (std::to_string(counts[index]) + " against " + std::to_string(counts[0]) + " hot keys").c_str(),
                     median(ready[index]) / median(ready[0]));
     print("typed at start, " + std::to_string(most) + " hot keys: first press grabbed", pressed);
     print("  start -> ready", readyAfterPress);
     print("  start -> the session's grab", opened);
-    std::printf("%-52s %d of %d (%d already before ready)\n", "  sessions opened by that press", sessions, runs, openedBeforeReady);
+    std::printf("%-52s %d of %d (%d already before ready)\n", "  sessions opened by that press", sessions, runs,
+                openedBeforeReady);
     std::printf("%-52s %d of %d\n", "  keyboard still held after Escape or without session", keptKeyboard, runs);
     return 0;
 }
