@@ -1,6 +1,6 @@
 #include "configwindow/LeaderKeyColumn.h"
 
-#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -160,6 +160,7 @@ void LeaderKeyColumn::clearEditors() {
     rows_.clear();
     for (auto* block : blocks_) block->deleteLater();
     blocks_.clear();
+    list_ = block_ = superBlock_ = nullptr;
     shownRows_.clear();
     // All but the add link and the stretch under it, taken from the end of the list (taking
     // the first would move all the others each time).
@@ -199,41 +200,60 @@ void LeaderKeyColumn::refresh() {
     }
     if (!editor_ && shownRows_ == hotKeys) return;
     clearEditors();
-    rows_.reserve(hotKeys.size());
-    // Painting a widget walks all its siblings: thousands of rows side by side would cost the
-    // square of their count, so past a block's worth they sit in nested blocks.
-    std::vector<QWidget*> level;
-    for (std::size_t index = 0; index < hotKeys.size(); ++index) {
-        if (index % blockSize == 0 && hotKeys.size() > blockSize) level.push_back(newBlock());
-        QWidget* parent = level.empty() ? editors_->parentWidget() : level.back();
-        const HotKey& hotKey = hotKeys[index];
-        auto* row = new ConfigurationHotKeyRow(
-            hotKey, [this, index, hotKey] { removeHotKey(model_, manager_, index, hotKey); }, parent);
-        if (parent->layout() != editors_) parent->layout()->addWidget(row);
-        else addEditor(row);
-        rows_.push_back(row);
-        // A widget posting an event while it has one waiting makes Qt look through every event
-        // posted so far, and each row's widgets do: handled a block at a time, that stays short.
-        if (index % blockSize == blockSize - 1) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        }
-    }
-    while (level.size() > blockSize) {
-        std::vector<QWidget*> blocks;
-        for (std::size_t index = 0; index < level.size(); ++index) {
-            if (index % blockSize == 0) blocks.push_back(newBlock());
-            blocks.back()->layout()->addWidget(level[index]);
-        }
-        level = std::move(blocks);
-    }
-    for (QWidget* block : level) addEditor(block);
     shownRows_ = hotKeys;
+    rows_.reserve(hotKeys.size());
+    addRows(0, ++generation_);
+}
+
+// The rows are made a share at a time, each share on a turn of the event loop of its own: Qt
+// compares an event a widget posts while it has one waiting with every event posted since the
+// loop last ran, and each row's widgets do, so thousands made at once would cost the square
+// of their count. They are shown once all are made, laid out and painted once. For painting,
+// which walks all siblings of a widget, past a block's worth of rows they sit in nested blocks.
+void LeaderKeyColumn::addRows(std::size_t from, std::uint64_t generation) {
+    const std::size_t count = shownRows_.size();
+    const std::size_t end = std::min(count, from + rowsPerTurn);
+    if (from == 0 && end < count) {
+        list_ = newBlock(editors_->parentWidget());
+        list_->hide();
+    }
+    QWidget* outer = list_ ? list_ : editors_->parentWidget();
+    const auto place = [this](QWidget* widget, QWidget* holder) {
+        if (holder == editors_->parentWidget()) addEditor(widget);
+        else holder->layout()->addWidget(widget);
+    };
+    for (std::size_t index = from; index < end; ++index) {
+        if (count > blockSize && index % blockSize == 0) {
+            if (count > blockSize * blockSize && index % (blockSize * blockSize) == 0) {
+                superBlock_ = newBlock(outer);
+                place(superBlock_, outer);
+            }
+            QWidget* holder = superBlock_ ? superBlock_ : outer;
+            block_ = newBlock(holder);
+            place(block_, holder);
+        }
+        const HotKey hotKey = shownRows_[index];
+        QWidget* holder = block_ ? block_ : outer;
+        auto* row = new ConfigurationHotKeyRow(
+            hotKey, [this, index, hotKey] { removeHotKey(model_, manager_, index, hotKey); }, holder);
+        place(row, holder);
+        rows_.push_back(row);
+    }
+    if (end < count) {
+        QTimer::singleShot(0, this, [this, end, generation] {
+            if (generation == generation_) addRows(end, generation);
+        });
+        return;
+    }
+    if (list_) {
+        addEditor(list_);
+        list_->show();
+    }
     editorsAdded();
 }
 
-QWidget* LeaderKeyColumn::newBlock() {
-    auto* block = new QWidget(editors_->parentWidget());
+QWidget* LeaderKeyColumn::newBlock(QWidget* parent) {
+    auto* block = new QWidget(parent);
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(editors_->spacing());

@@ -186,15 +186,16 @@ TEST_F(LeaderKeyWidgetsTest, AReloadedFileIsShownByTheKeptEditorAndManyKeysList)
     EXPECT_EQ(column()->rows()[99]->textLabel()->text(), "Super+Unknow(900)");
 }
 
-// A long list is built in one layout pass, and no widget holds more than a few dozen others
-// (painting a widget walks all its siblings); it still shows one row under the other, evenly.
-TEST_F(LeaderKeyWidgetsTest, ManyKeysAreLaidOutOnceWithoutThousandsOfSiblings) {
+// A long list is laid out once per share of rows made, not once per row, and no widget holds
+// more than a few dozen others (painting a widget walks all its siblings); it still shows one
+// row under the other, evenly, in the file's order.
+TEST_F(LeaderKeyWidgetsTest, ManyKeysAreLaidOutOnceAShareWithoutThousandsOfSiblings) {
     std::vector<HotKey> hotKeys;
     for (std::uint32_t index = 0; index < 1000; ++index) hotKeys.push_back(HotKey::combo(index % 50, index < 500 ? cmd : shift));
     ConfigurationWindowModel model(std::make_shared<Configuration>(std::nullopt, hotKeys, Decision::make()));
     LeaderKeyColumn column(model, HotKeyManager::shared());
-    EXPECT_LE(column.layoutPasses(), 2u);
-    ASSERT_EQ(column.rows().size(), hotKeys.size());
+    QTRY_COMPARE(column.rows().size(), hotKeys.size());
+    EXPECT_LE(column.layoutPasses(), 10u);
     for (const QWidget* widget : column.findChildren<QWidget*>())
         EXPECT_LE(widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 128);
     column.show();
