@@ -208,14 +208,21 @@ void LeaderKeyColumn::refresh() {
 // The rows are made a share at a time, each share on a turn of the event loop of its own: Qt
 // compares an event a widget posts while it has one waiting with every event posted since the
 // loop last ran, and each row's widgets do, so thousands made at once would cost the square
-// of their count. They are shown once all are made, laid out and painted once. For painting,
-// which walks all siblings of a widget, past a block's worth of rows they sit in nested blocks.
+// of their count. Those after the first share are shown once all are made, laid out and painted
+// once. For painting, which walks all siblings of a widget, past a block's worth of rows they
+// sit in nested blocks.
 void LeaderKeyColumn::addRows(std::size_t from, std::uint64_t generation) {
     const std::size_t count = shownRows_.size();
     const std::size_t end = std::min(count, from + rowsPerTurn);
-    if (from == 0 && end < count) {
+    // The first share shows at once (it takes the focus as the window opens), the rest once made.
+    if (from == rowsPerTurn) {
         list_ = newBlock(editors_->parentWidget());
         list_->hide();
+        superBlock_ = nullptr;
+        if (count > blockSize * blockSize) {
+            superBlock_ = newBlock(list_);
+            list_->layout()->addWidget(superBlock_);
+        }
     }
     QWidget* outer = list_ ? list_ : editors_->parentWidget();
     const auto place = [this](QWidget* widget, QWidget* holder) {
@@ -243,13 +250,11 @@ void LeaderKeyColumn::addRows(std::size_t from, std::uint64_t generation) {
         QTimer::singleShot(0, this, [this, end, generation] {
             if (generation == generation_) addRows(end, generation);
         });
-        return;
-    }
-    if (list_) {
+    } else if (list_) {
         addEditor(list_);
         list_->show();
     }
-    editorsAdded();
+    if (from == 0 || end == count) editorsAdded();
 }
 
 QWidget* LeaderKeyColumn::newBlock(QWidget* parent) {

@@ -502,7 +502,9 @@ TEST_F(AppEndToEndTest, ALeaderKeyTypedWhileManyLeaderKeysAreSetUpIsServedAndLea
     ASSERT_TRUE(first) << "no press was grabbed\n" << app_->outputTail();
     // The press's own grab, then the session's, at the latest a moment after ready.
     ASSERT_TRUE(app_->waitUntilReady(60s)) << app_->outputTail();
-    if (seat_->waitForGrabs(mark, 2, 2s)) EXPECT_TRUE(endedByEscape());
+    if (seat_->waitForGrabs(mark, 2, 2s)) {
+        EXPECT_TRUE(endedByEscape());
+    }
     EXPECT_TRUE(seat_->waitUntil([&] { return seat_->keyboardFree(); })) << "the keyboard stays grabbed";
     EXPECT_TRUE(seat_->waitUntil([&] { return seat_->showsWindow(app_->pid(), "Configuration"); }, 60s))
         << "the configuration window did not come";
