@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include <time.h>
+
+#include <QtCore/QCoreApplication>
+
 #include <QtWidgets/QComboBox>
 
 #include "BenchmarkSupport.h"
@@ -50,6 +54,35 @@ void BM_LeaderKeyColumnWith100HotKeys(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LeaderKeyColumnWith100HotKeys)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The column made for 10, 1,000 and 10,000 leader keys, shown and painted on screen as at the
+// start, until all its rows are made, in this thread's processor time (the machine may be shared).
+void BM_LeaderKeyColumnShown(benchmark::State& state) {
+    const auto threadSeconds = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    std::vector<HotKey> hotKeys;
+    for (std::int64_t index = 0; index < state.range(0); ++index)
+        hotKeys.push_back(HotKey::combo(static_cast<std::uint32_t>(index % 40), carbon::command));
+    ConfigurationWindowModel model(std::make_shared<Configuration>(std::nullopt, hotKeys, Decision::make()));
+    HotKeyManager manager;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        {
+            LeaderKeyColumn column(model, manager);
+            column.show();
+            // Its rows are made a share per turn of the event loop.
+            while (column.rows().size() < hotKeys.size()) QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            state.counters["layout_passes"] = static_cast<double>(column.layoutPasses());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.SetIterationTime(threadSeconds() - start);
+    }
+}
+BENCHMARK(BM_LeaderKeyColumnShown)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace
 } // namespace tavlin::bench

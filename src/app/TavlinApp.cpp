@@ -484,6 +484,15 @@ void TavlinApp::Parts::finishLaunch(const std::string& url) {
         queue.postAfter(checkInterval, [this, url] { finishLaunch(url); });
         return;
     }
+    // Nor while that key's session holds the keyboard: the session's keys would wait behind it.
+    if (!scenes && inputWindow && inputWindow->isKeyWindow()) {
+        sessionObserver = InputWindowManager::shared().addChangeObserver([this, url] {
+            if (inputWindow->isKeyWindow()) return;
+            InputWindowManager::shared().removeChangeObserver(*std::exchange(sessionObserver, std::nullopt));
+            queue.post([this, url] { finishLaunch(url); });
+        });
+        return;
+    }
     if (!scenes) {
         makeConfigurationWindow();
         if (startHidden) delegate.configurationWindowDidLoad(false);

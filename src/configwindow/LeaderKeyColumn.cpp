@@ -1,5 +1,6 @@
 #include "configwindow/LeaderKeyColumn.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -100,6 +101,19 @@ public:
 
 } // namespace
 
+// The editors' layout, counting its passes.
+class LeaderKeyColumn::EditorsLayout final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setGeometry(const QRect& rect) override {
+        ++passes;
+        QVBoxLayout::setGeometry(rect);
+    }
+    std::size_t passes = 0;
+};
+
+std::size_t LeaderKeyColumn::layoutPasses() const { return editors_->passes; }
+
 LeaderKeyColumn::LeaderKeyColumn(ConfigurationWindowModel& model, HotKeyManager& manager, QWidget* parent)
     : QWidget(parent), model_(model), manager_(manager) {
     [[maybe_unused]] static const bool announced = (QAccessible::installFactory(accessibleLeaderKeyRow), true);
@@ -111,7 +125,7 @@ LeaderKeyColumn::LeaderKeyColumn(ConfigurationWindowModel& model, HotKeyManager&
     layout->addWidget(title);
     editorsArea_ = new EditorsArea(this);
     auto* editors = new QWidget(editorsArea_);
-    editors_ = new QVBoxLayout(editors);
+    editors_ = new EditorsLayout(editors);
     editors_->setContentsMargins(0, 0, 0, 0);
     editors_->setSpacing(4);
     addMore_ = new ClickableLabel(
@@ -144,15 +158,22 @@ void LeaderKeyColumn::clearEditors() {
     editor_ = nullptr;
     for (auto* row : rows_) row->deleteLater();
     rows_.clear();
+    for (auto* block : blocks_) block->deleteLater();
+    blocks_.clear();
+    list_ = block_ = superBlock_ = nullptr;
     shownRows_.clear();
-    // All but the add link and the stretch under it.
-    while (editors_->count() > 2) delete editors_->takeAt(0);
+    // All but the add link and the stretch under it, taken from the end of the list (taking
+    // the first would move all the others each time).
+    while (editors_->count() > 2) delete editors_->takeAt(editors_->count() - 3);
 }
 
-void LeaderKeyColumn::addEditor(QWidget* widget) {
-    editors_->insertWidget(editors_->count() - 2, widget);
+void LeaderKeyColumn::addEditor(QWidget* widget) { editors_->insertWidget(editors_->count() - 2, widget); }
+
+// Laid out once all editors are in: a pass per editor would place every editor before it again.
+void LeaderKeyColumn::editorsAdded() {
     editors_->activate();
     editorsArea_->updateGeometry();
+    if (editorsRemade_) editorsRemade_();
 }
 
 void LeaderKeyColumn::refresh() {
@@ -174,20 +195,75 @@ void LeaderKeyColumn::refresh() {
             // Leader keys stay armed while this recorder has focus.
             [](bool) {}, this);
         addEditor(editor_);
-        if (editorsRemade_) editorsRemade_();
+        editorsAdded();
         return;
     }
     if (!editor_ && shownRows_ == hotKeys) return;
     clearEditors();
-    for (std::size_t index = 0; index < hotKeys.size(); ++index) {
-        const HotKey hotKey = hotKeys[index];
+    shownRows_ = hotKeys;
+    rows_.reserve(hotKeys.size());
+    addRows(0, ++generation_);
+}
+
+// The rows are made a share at a time, each share on a turn of the event loop of its own: Qt
+// compares an event a widget posts while it has one waiting with every event posted since the
+// loop last ran, and each row's widgets do, so thousands made at once would cost the square
+// of their count. Those after the first share are shown once all are made, laid out and painted
+// once. For painting, which walks all siblings of a widget, past a block's worth of rows they
+// sit in nested blocks.
+void LeaderKeyColumn::addRows(std::size_t from, std::uint64_t generation) {
+    const std::size_t count = shownRows_.size();
+    const std::size_t end = std::min(count, from + rowsPerTurn);
+    // The first share shows at once (it takes the focus as the window opens), the rest once made.
+    if (from == rowsPerTurn) {
+        list_ = newBlock(editors_->parentWidget());
+        list_->hide();
+        superBlock_ = nullptr;
+        if (count > blockSize * blockSize) {
+            superBlock_ = newBlock(list_);
+            list_->layout()->addWidget(superBlock_);
+        }
+    }
+    QWidget* outer = list_ ? list_ : editors_->parentWidget();
+    const auto place = [this](QWidget* widget, QWidget* holder) {
+        if (holder == editors_->parentWidget()) addEditor(widget);
+        else holder->layout()->addWidget(widget);
+    };
+    for (std::size_t index = from; index < end; ++index) {
+        if (count > blockSize && index % blockSize == 0) {
+            if (count > blockSize * blockSize && index % (blockSize * blockSize) == 0) {
+                superBlock_ = newBlock(outer);
+                place(superBlock_, outer);
+            }
+            QWidget* holder = superBlock_ ? superBlock_ : outer;
+            block_ = newBlock(holder);
+            place(block_, holder);
+        }
+        const HotKey hotKey = shownRows_[index];
+        QWidget* holder = block_ ? block_ : outer;
         auto* row = new ConfigurationHotKeyRow(
-            hotKey, [this, index, hotKey] { removeHotKey(model_, manager_, index, hotKey); }, this);
-        addEditor(row);
+            hotKey, [this, index, hotKey] { removeHotKey(model_, manager_, index, hotKey); }, holder);
+        place(row, holder);
         rows_.push_back(row);
     }
-    shownRows_ = hotKeys;
-    if (editorsRemade_) editorsRemade_();
+    if (end < count) {
+        QTimer::singleShot(0, this, [this, end, generation] {
+            if (generation == generation_) addRows(end, generation);
+        });
+    } else if (list_) {
+        addEditor(list_);
+        list_->show();
+    }
+    if (from == 0 || end == count) editorsAdded();
+}
+
+QWidget* LeaderKeyColumn::newBlock(QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(editors_->spacing());
+    blocks_.push_back(block);
+    return block;
 }
 
 void LeaderKeyColumn::showAddSheet() {

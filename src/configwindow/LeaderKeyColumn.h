@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -39,19 +40,35 @@ public:
     void showAddSheet();
     // Told after the editors were made anew (they join the end of the window's focus chain).
     void setEditorsRemade(std::function<void()> remade) { editorsRemade_ = std::move(remade); }
+    // How often the editors were laid out since the column was made.
+    std::size_t layoutPasses() const;
 
 private:
+    class EditorsLayout;
     void refresh();
     void clearEditors();
     void addEditor(QWidget* widget);
+    void editorsAdded();
+    void addRows(std::size_t from, std::uint64_t generation);
+    QWidget* newBlock(QWidget* parent);
 
     ConfigurationWindowModel& model_;
     HotKeyManager& manager_;
     ConfigurationWindowModel::ObserverToken token_ = 0;
     QScrollArea* editorsArea_ = nullptr;
-    QVBoxLayout* editors_ = nullptr;
+    EditorsLayout* editors_ = nullptr;
     ConfigurationLeaderKeyView* editor_ = nullptr;
     std::vector<ConfigurationHotKeyRow*> rows_;
+    // The rows' nested holders, when there are more rows than one holds; the ones being filled,
+    // and the one that holds a list made over several turns of the event loop until it is shown.
+    static constexpr std::size_t blockSize = 64;
+    static constexpr std::size_t rowsPerTurn = 256;
+    std::vector<QWidget*> blocks_;
+    QWidget* list_ = nullptr;
+    QWidget* block_ = nullptr;
+    QWidget* superBlock_ = nullptr;
+    // Tells apart the rows of the list being made from those of a list replaced meanwhile.
+    std::uint64_t generation_ = 0;
     std::vector<HotKey> shownRows_;
     QLabel* addMore_ = nullptr;
     QPointer<ConfigurationAddHotKeySheet> addSheet_;

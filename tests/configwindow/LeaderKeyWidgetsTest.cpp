@@ -186,6 +186,30 @@ TEST_F(LeaderKeyWidgetsTest, AReloadedFileIsShownByTheKeptEditorAndManyKeysList)
     EXPECT_EQ(column()->rows()[99]->textLabel()->text(), "Super+Unknow(900)");
 }
 
+// A long list is laid out once per share of rows made, not once per row, and no widget holds
+// more than a few dozen others (painting a widget walks all its siblings); it still shows one
+// row under the other, evenly, in the file's order.
+TEST_F(LeaderKeyWidgetsTest, ManyKeysAreLaidOutOnceAShareWithoutThousandsOfSiblings) {
+    std::vector<HotKey> hotKeys;
+    for (std::uint32_t index = 0; index < 1000; ++index) hotKeys.push_back(HotKey::combo(index % 50, index < 500 ? cmd : shift));
+    ConfigurationWindowModel model(std::make_shared<Configuration>(std::nullopt, hotKeys, Decision::make()));
+    LeaderKeyColumn column(model, HotKeyManager::shared());
+    QTRY_COMPARE(column.rows().size(), hotKeys.size());
+    EXPECT_LE(column.layoutPasses(), 10u);
+    for (const QWidget* widget : column.findChildren<QWidget*>())
+        EXPECT_LE(widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 128);
+    column.show();
+    settle();
+    const auto top = [&](std::size_t index) { return column.rows()[index]->mapTo(&column, QPoint(0, 0)).y(); };
+    const int step = top(1) - top(0);
+    EXPECT_EQ(step, column.rows()[0]->height() + 4);
+    for (std::size_t index = 1; index < hotKeys.size(); ++index) {
+        ASSERT_EQ(top(index) - top(index - 1), step) << index;
+        EXPECT_EQ(column.rows()[index]->hotKey(), hotKeys[index]);
+    }
+    EXPECT_LT(top(hotKeys.size() - 1), column.addMoreLabel()->mapTo(&column, QPoint(0, 0)).y());
+}
+
 TEST_F(LeaderKeyWidgetsTest, TabEntersEachRadioGroupOnItsCheckedButtonWhereSpaceChangesNothing) {
     open(withHotKeys(R"({"singleModifier":{"info":{"singleTapModifier":"⌥"}}})"));
     view_->activateWindow();

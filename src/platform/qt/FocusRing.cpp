@@ -1,6 +1,7 @@
 #include "platform/qt/FocusRing.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -118,12 +119,31 @@ void chainFocus(const std::vector<QWidget*>& blocks) {
             block = std::find_if(blocks.begin(), blocks.end(), [widget](QWidget* b) { return b->isAncestorOf(widget); });
         if (block != blocks.end()) members[static_cast<std::size_t>(block - blocks.begin())].push_back(widget);
     }
-    QWidget* previous = nullptr;
-    for (const auto& block : members) {
-        for (QWidget* widget : block) {
-            if (previous) QWidget::setTabOrder(previous, widget);
-            previous = widget;
-        }
+    // Where each widget of the wanted order stands in the chain now. The longest run of them
+    // already in order stays where it is and only the others move: moving a widget costs about
+    // the length of the chain, and a list of thousands made after the rest would otherwise move
+    // one by one.
+    std::vector<QWidget*> wanted;
+    std::unordered_map<QWidget*, std::size_t> place;
+    for (const auto& block : members) wanted.insert(wanted.end(), block.begin(), block.end());
+    {
+        std::size_t position = 0;
+        for (QWidget* widget = window->nextInFocusChain(); widget && widget != window; widget = widget->nextInFocusChain())
+            place.emplace(widget, position++);
+    }
+    std::vector<std::size_t> tails, before(wanted.size(), wanted.size());
+    for (std::size_t index = 0; index < wanted.size(); ++index) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), index,
+                                         [&](std::size_t tail, std::size_t i) { return place[wanted[tail]] < place[wanted[i]]; });
+        if (at != tails.begin()) before[index] = *(at - 1);
+        if (at == tails.end()) tails.push_back(index);
+        else *at = index;
+    }
+    std::vector<bool> staying(wanted.size(), false);
+    for (std::size_t index = tails.empty() ? wanted.size() : tails.back(); index < wanted.size(); index = before[index])
+        staying[index] = true;
+    for (std::size_t index = 1; index < wanted.size(); ++index) {
+        if (!staying[index]) QWidget::setTabOrder(wanted[index - 1], wanted[index]);
     }
 }
 

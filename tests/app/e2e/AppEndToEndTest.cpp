@@ -544,6 +544,29 @@ TEST_F(AppEndToEndTest, AnApplicationLibraryOfAnotherBuildFindsTheEarlyStartLetG
         << app_->standardError();
 }
 
+// The same with ten thousand leader keys, whose configuration window takes a while to make: the
+// session opens at once or once the program is ready, its keys are not held up behind the
+// window's making, and Escape leaves the keyboard free.
+TEST_F(AppEndToEndTest, ALeaderKeyTypedWhileManyLeaderKeysAreSetUpIsServedAndLeavesTheKeyboardFree) {
+    nlohmann::json configuration = nlohmann::json::parse(treeConfiguration);
+    auto& hotKeys = configuration["hotKeys"];
+    for (int index = 0; hotKeys.size() < 10000; ++index) hotKeys.push_back(hotKeys[static_cast<std::size_t>(index % 2)]);
+    home_->writeConfiguration(configuration.dump());
+    ASSERT_TRUE(seat_->takeFocusBack()) << "our window got no focus";
+    const auto mark = seat_->counts();
+    app_.emplace(TAVLIN_EXECUTABLE, std::vector<std::string>{}, *home_, bus_->address());
+    const auto first = seat_->openSessionAsSoonAsGrabbed(xKey(keyT), 10s, false);
+    ASSERT_TRUE(first) << "no press was grabbed\n" << app_->outputTail();
+    // The press's own grab, then the session's, at the latest a moment after ready.
+    ASSERT_TRUE(app_->waitUntilReady(60s)) << app_->outputTail();
+    if (seat_->waitForGrabs(mark, 2, 2s)) {
+        EXPECT_TRUE(endedByEscape());
+    }
+    EXPECT_TRUE(seat_->waitUntil([&] { return seat_->keyboardFree(); })) << "the keyboard stays grabbed";
+    EXPECT_TRUE(seat_->waitUntil([&] { return seat_->showsWindow(app_->pid(), "Configuration"); }, 60s))
+        << "the configuration window did not come";
+}
+
 // The main menu in the configuration window, typed as a user types it.
 class MainMenuEndToEndTest : public AppEndToEndTest {
 protected:
