@@ -544,8 +544,8 @@ TEST_F(AppEndToEndTest, AnApplicationLibraryOfAnotherBuildFindsTheEarlyStartLetG
         << app_->standardError();
 }
 
-// The same with ten thousand leader keys, whose configuration window takes a while to make: the
-// session opens at once or once the program is ready, its keys are not held up behind the
+// A leader key typed in the first moments, with ten thousand leader keys whose configuration
+// window takes a while to make: the session opens at once or once the program is ready, its keys are not held up behind the
 // window's making, and Escape leaves the keyboard free.
 TEST_F(AppEndToEndTest, ALeaderKeyTypedWhileManyLeaderKeysAreSetUpIsServedAndLeavesTheKeyboardFree) {
     nlohmann::json configuration = nlohmann::json::parse(treeConfiguration);
