@@ -95,11 +95,6 @@ QFont fixedPitchFont() {
 } // namespace
 
 InputWindowContentView::InputWindowContentView(QWidget* parent) : QWidget(parent) {
-    QFont font = fixedPitchFont();
-    const qreal bodySize = QApplication::font().pointSizeF();
-    if (bodySize > 0) font.setPointSizeF(bodySize);
-    setFont(font);
-
     layout_ = new QVBoxLayout(this);
 
     // The manager announces a change before it makes it, so the render waits for a later turn.
@@ -154,6 +149,16 @@ void InputWindowContentView::rebuild() {
         updateGeometry();
         update();
         return;
+    }
+    // Chosen when a hint first shows, not when the view is made: looking for a fixed-pitch font
+    // reads the whole font configuration, which the start-up has no need of before the first
+    // session is served, and an idle launcher that shows no hint keeps no monospaced font loaded.
+    if (!fontChosen_) {
+        QFont font = fixedPitchFont();
+        const qreal bodySize = QApplication::font().pointSizeF();
+        if (bodySize > 0) font.setPointSizeF(bodySize);
+        setFont(font);
+        fontChosen_ = true;
     }
     layout_->unsetContentsMargins(); // the style's, for a window or a child as the view is placed
     setMinimumWidth(minimumContentWidth);

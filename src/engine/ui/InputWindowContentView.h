@@ -45,6 +45,7 @@ private:
     QVBoxLayout* layout_ = nullptr;
     std::vector<QWidget*> rows_;
     QFrame* chancesDivider_ = nullptr;
+    bool fontChosen_ = false;
     std::uint64_t observerToken_ = 0;
     std::uint64_t keyNamesObserver_ = 0;
 };

@@ -109,6 +109,10 @@ std::shared_ptr<const KeyboardLayout> KeyboardLayout::fromKeymapText(const std::
                  group);
 }
 
+std::shared_ptr<const KeyboardLayout> KeyboardLayout::adoptKeymap(xkb_keymap* keymap, std::uint32_t group) {
+    return adopt(keymap, group);
+}
+
 std::optional<std::string> KeyboardLayout::displayText(int virtualKeyCode) const {
     const auto xKeycode = keycodes::xKeycode(virtualKeyCode);
     if (!xKeycode || *xKeycode < xkb_keymap_min_keycode(impl_->keymap) || *xKeycode > xkb_keymap_max_keycode(impl_->keymap)) {

@@ -31,6 +31,9 @@ public:
     static std::shared_ptr<const KeyboardLayout> fromNames(const KeyboardLayoutNames& names, std::uint32_t group = 0);
     // Takes a keymap in the keymap text format (as the X server hands it out).
     static std::shared_ptr<const KeyboardLayout> fromKeymapText(const std::string& text, std::uint32_t group = 0);
+    // Takes over a keymap (null gives nothing) made in an xkb context that nothing else uses: the
+    // layout may be used and let go on any thread.
+    static std::shared_ptr<const KeyboardLayout> adoptKeymap(::xkb_keymap* keymap, std::uint32_t group = 0);
 
     // The text the key types with no modifier held. A dead key gives its spacing character; a
     // key the layout leaves empty gives the empty text. Nothing when the virtual key code has

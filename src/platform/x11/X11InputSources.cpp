@@ -174,7 +174,13 @@ bool X11InputSources::select(const std::string& id) {
 }
 
 std::shared_ptr<const KeyboardLayout> X11InputSources::currentLayout() {
-    const KeymapPtr keymap(fetchKeymap());
+    // Read into a context of the layout's own, which it may take to other threads; the server
+    // hands the keymap out compiled, so nothing is parsed.
+    xkb_context* context = xkb_context_new(
+        static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
+    if (!context) return nullptr;
+    KeymapPtr keymap(xkb_x11_keymap_new_from_device(context, xcb_, deviceId_, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    xkb_context_unref(context);
     const auto group = currentIndex();
     if (!keymap || !group) return nullptr;
     // A new keymap with fewer groups leaves the server's locked group past its end (us,ru in
@@ -184,11 +190,7 @@ std::shared_ptr<const KeyboardLayout> X11InputSources::currentLayout() {
     xkb_state_update_mask(state, 0, 0, 0, 0, 0, static_cast<xkb_layout_index_t>(*group));
     const xkb_layout_index_t effective = xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
     xkb_state_unref(state);
-    char* text = xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1);
-    if (!text) return nullptr;
-    const std::string keymapText(text);
-    free(text);
-    return KeyboardLayout::fromKeymapText(keymapText, static_cast<std::uint32_t>(effective));
+    return KeyboardLayout::adoptKeymap(keymap.release(), static_cast<std::uint32_t>(effective));
 }
 
 bool X11InputSources::updateCurrentKeyboardLayout() {
