@@ -71,42 +71,35 @@ std::optional<double> tapUntilOpened(UserSeat& seat, const AppHome& home) {
     return milliseconds(Clock::now() - typed);
 }
 
-bool measureApplication(UserSeat& seat, const AppHome& home, const AppProcess& app, int sessions, std::vector<double>& out) {
-    // A leader press lost on a loaded machine is tried again, a few times.
-    for (int i = 0, lost = 0; i < sessions;) {
-        if (!seat.openSessionWithControlOption(xKey(keyT))) {
-            if (++lost > 3 + sessions / 10) {
-                std::fprintf(stderr, "no session opened\n%s\n", app.outputTail().c_str());
-                return false;
-            }
-            const auto mark = seat.counts();
-            if (seat.waitUntil([&] { return seat.keyboardHeld(); }, 200ms)) {
-                seat.tap(xKey(keyEscape));
-                seat.waitForReleases(mark, 1, 2s);
-            }
-            continue;
-        }
-        ++i;
+// Sessions lost on a loaded machine (no session opened, or the command did not run in time) are
+// counted and tried again, up to a limit.
+bool measureApplication(UserSeat& seat, const AppHome& home, const AppProcess& app, int sessions, std::vector<double>& out,
+                        int& lost) {
+    for (int i = 0; i < sessions;) {
         const auto mark = seat.counts();
-        const auto took = tapUntilOpened(seat, home);
-        if (!took) {
-            std::fprintf(stderr, "the leaf's command did not run\n%s\n", app.outputTail().c_str());
-            return false;
-        }
-        out.push_back(*took);
-        if (!seat.waitForReleases(mark, 1, 5s)) {
+        std::optional<double> took;
+        if (seat.openSessionWithControlOption(xKey(keyT))) took = tapUntilOpened(seat, home);
+        if (!seat.waitForReleases(mark, 1, 5s) && seat.keyboardHeld()) {
             seat.tap(xKey(keyEscape));
             seat.waitForReleases(mark, 1, 2s);
         }
+        if (!took) {
+            if (++lost > 3 + sessions) {
+                std::fprintf(stderr, "too many sessions lost\n%s\n", app.outputTail().c_str());
+                return false;
+            }
+            continue;
+        }
+        out.push_back(*took);
+        ++i;
     }
     return true;
 }
 
 bool measureFloor(UserSeat& seat, const std::string& busAddress, int presses, std::vector<double>& out) {
     AppHome home;
-    AppProcess floor(TAVLIN_SPAWN_FLOOR, {std::to_string(xKey(keyO)), "xdg-open", "https://example.com/floor"}, home,
-                     busAddress);
-    if (!pollUntil([&] { return !seat.canGrabKey(xKey(keyO), 0); }, 5s)) {
+    AppProcess floor(TAVLIN_SPAWN_FLOOR, {std::to_string(xKey(keyO)), "xdg-open", "https://example.com/floor"}, home, busAddress);
+    if (!pollUntil([&] { return !seat.canGrabKey(xKey(keyO), 0); }, 30s)) {
         std::fprintf(stderr, "the floor did not grab the key\n");
         return false;
     }
@@ -129,8 +122,7 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty()) sizes = {1000, 10000, 100000, 300000};
-    if (sessions < blocks || std::any_of(sizes.begin(), sizes.end(), [](int n) { return n <= 0; }) ||
-        !std::getenv("DISPLAY")) {
+    if (sessions < blocks || std::any_of(sizes.begin(), sizes.end(), [](int n) { return n <= 0; }) || !std::getenv("DISPLAY")) {
         std::fprintf(stderr, "usage: DISPLAY=<private Xvfb> %s [sessions] [chances...]\n", argv[0]);
         return 2;
     }
@@ -139,8 +131,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open %s with XTest\n", std::getenv("DISPLAY"));
         return 1;
     }
-    std::printf("tavlin_large_tree_key_path: %d sessions per size, leader key control+option+T, leaf key O last\n",
-                sessions);
+    std::printf("tavlin_large_tree_key_path: %d sessions per size, leader key control+option+T, leaf key O last\n", sessions);
     std::printf("load average before: %s\n", loadAverage().c_str());
     for (const int size : sizes) {
         PrivateBus bus;
@@ -154,15 +145,16 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(1s);
         // One session first: the file is decoded and looked at once, as after any change of it.
         std::vector<double> first, ours, floor;
-        if (!measureApplication(*seat, home, app, 1, first)) return 1;
+        int lost = 0;
+        if (!measureApplication(*seat, home, app, 1, first, lost)) return 1;
         for (int block = 0; block < blocks; ++block) {
             if (!measureFloor(*seat, bus.address(), sessions / blocks, floor)) return 1;
             seat->takeFocusBack(1s);
-            if (!measureApplication(*seat, home, app, sessions / blocks, ours)) return 1;
+            if (!measureApplication(*seat, home, app, sessions / blocks, ours, lost)) return 1;
         }
         app.stop();
-        std::printf("%7d chances: leaf key -> command median %6.2f ms (first session %6.2f), floor %6.2f ms, x%.2f\n", size,
-                    median(ours), first.front(), median(floor), median(ours) / median(floor));
+        std::printf("%7d chances: leaf key -> command median %6.2f ms (first session %6.2f), floor %6.2f ms, x%.2f; %d lost\n",
+                    size, median(ours), first.front(), median(floor), median(ours) / median(floor), lost);
         std::fflush(stdout);
     }
     std::printf("load average after: %s\n", loadAverage().c_str());
