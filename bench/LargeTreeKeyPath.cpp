@@ -2,7 +2,7 @@
 // holds 1,000, 10,000, 100,000 and 300,000 one-key chances (or the sizes given), the leaf's the
 // last of them. In the same runs, in alternating blocks, the floor: a program that grabs the key
 // alone and spawns the same `xdg-open` stand-in on each press. Both are timed from the tap until
-// the stand-in recorded the URL (2 ms polling). Prints the load average before and after.
+// the stand-in recorded the URL (polled every 0.1 ms). Prints the load average before and after.
 //
 // It types on $DISPLAY, so run it on a private X server with no window manager:
 //
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -65,10 +66,17 @@ std::string configuration(int chances) {
 // Taps O and answers the time until the stand-in recorded one more URL.
 std::optional<double> tapUntilOpened(UserSeat& seat, const AppHome& home) {
     const auto urls = home.openedURLs().size() + 1;
+    const auto opened = home.root() / "opened.txt";
     const auto typed = Clock::now();
     seat.tap(xKey(keyO));
-    if (!pollUntil([&] { return home.openedURLs().size() >= urls; }, 5s)) return std::nullopt;
-    return milliseconds(Clock::now() - typed);
+    // Polled finely, by the file's size: 2 ms steps would be as large as the floor itself.
+    std::error_code error;
+    while (Clock::now() - typed < 5s) {
+        if (std::filesystem::file_size(opened, error) > 0 && !error && home.openedURLs().size() >= urls)
+            return milliseconds(Clock::now() - typed);
+        std::this_thread::sleep_for(100us);
+    }
+    return std::nullopt;
 }
 
 // Sessions lost on a loaded machine (no session opened, or the command did not run in time) are
@@ -96,10 +104,12 @@ bool measureApplication(UserSeat& seat, const AppHome& home, const AppProcess& a
     return true;
 }
 
-bool measureFloor(UserSeat& seat, const std::string& busAddress, int presses, std::vector<double>& out) {
+bool measureFloor(UserSeat& seat, const std::string& busAddress, int presses, std::vector<double>& out, int attempts = 3) {
     AppHome home;
     AppProcess floor(TAVLIN_SPAWN_FLOOR, {std::to_string(xKey(keyO)), "xdg-open", "https://example.com/floor"}, home, busAddress);
-    if (!pollUntil([&] { return !seat.canGrabKey(xKey(keyO), 0); }, 30s)) {
+    if (!pollUntil([&] { return !seat.canGrabKey(xKey(keyO), 0); }, 10s)) {
+        floor.stop();
+        if (attempts > 1) return measureFloor(seat, busAddress, presses, out, attempts - 1);
         std::fprintf(stderr, "the floor did not grab the key\n");
         return false;
     }
