@@ -8,6 +8,7 @@
 #include "engine/ActionRunner.h"
 #include "engine/ActionStatistics.h"
 #include "engine/InputWindowManager.h"
+#include "model/ChanceIndex.h"
 #include "platform/base/Diagnostics.h"
 #include "platform/base/MainQueue.h"
 #include "platform/text/Regex.h"
@@ -56,6 +57,22 @@ ChancePtr firstMatchingChance(const std::vector<ChancePtr>& chances, const Actio
         if (accepts(chance->pattern, outcome)) return chance;
     }
     return nullptr;
+}
+
+ChancePtr firstMatchingChance(const Decision& decision, const ActionOutcome& outcome) {
+    const ChanceIndex* index = decision.chanceIndex();
+    if (!index) return firstMatchingChance(decision.chances, outcome);
+    std::optional<ChanceIndex::Position> first;
+    if (const auto* key = outcome.get<ActionOutcome::key>()) {
+        first = index->firstForKey(key->keyCode);
+    } else {
+        const auto& candidates = index->messageCandidates();
+        const auto accepted = std::find_if(candidates.begin(), candidates.end(), [&](ChanceIndex::Position position) {
+            return accepts(decision.chances[position]->pattern, outcome);
+        });
+        first = accepted != candidates.end() ? std::optional(*accepted) : index->firstAlwaysMatch();
+    }
+    return first ? decision.chances[*first] : nullptr;
 }
 
 // The decision is held by value: starting the session over lets go of the tree it came from.
@@ -129,7 +146,7 @@ void runDecision(std::vector<ActionResult> history, DecisionPtr decision) { // N
 }
 
 void continueDecision(const ActionOutcome& outcome, const DecisionPtr& decision, std::vector<ActionResult> history) {
-    if (auto chance = firstMatchingChance(decision->chances, outcome)) {
+    if (auto chance = firstMatchingChance(*decision, outcome)) {
         history.push_back(ActionResult{decision->actions, ActionResult::MatchKind::matchedAndNotLast{outcome, chance}});
         runDecision(std::move(history), chance->decision);
         return;

@@ -1,5 +1,7 @@
 #include "model/Decision.h"
 
+#include "model/ChanceIndex.h"
+
 #include "platform/base/StableSort.h"
 #include "platform/json/JsonSink.h"
 
@@ -24,6 +26,46 @@ std::string joinedDescriptions(const std::vector<Action>& actions, std::string_v
 }
 
 } // namespace
+
+Decision::Decision(std::vector<Action> actions, std::vector<ChancePtr> chances)
+    : actions(std::move(actions)), chances(std::move(chances)) {}
+
+Decision::~Decision() = default;
+
+namespace {
+
+// Every decision below `root` (itself included), without recursion: trees can be deep.
+template <typename Visit>
+void forEachDecision(Decision& root, Visit visit) {
+    std::vector<Decision*> pending{&root};
+    while (!pending.empty()) {
+        Decision* decision = pending.back();
+        pending.pop_back();
+        visit(*decision);
+        for (const auto& chance : decision->chances)
+            if (chance && chance->decision) pending.push_back(chance->decision.get());
+    }
+}
+
+} // namespace
+
+void Decision::freezeForMatching() {
+    forEachDecision(*this, [](Decision& decision) {
+        const auto count = decision.chances.size();
+        if (!decision.chanceIndex_ && count >= ChanceIndex::smallestIndexed && count < ChanceIndex::noPosition)
+            decision.chanceIndex_ = std::make_unique<ChanceIndex>();
+    });
+}
+
+void Decision::thawForEditing() {
+    forEachDecision(*this, [](Decision& decision) { decision.chanceIndex_.reset(); });
+}
+
+const ChanceIndex* Decision::chanceIndex() const {
+    if (!chanceIndex_) return nullptr;
+    std::call_once(chanceIndex_->built_, [this] { chanceIndex_->build(chances); });
+    return chanceIndex_.get();
+}
 
 DecisionPtr Decision::make(std::vector<Action> actions, std::vector<ChancePtr> chances) {
     return std::make_shared<Decision>(std::move(actions), std::move(chances));

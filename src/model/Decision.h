@@ -13,6 +13,7 @@
 namespace tavlin {
 
 class Chance;
+class ChanceIndex;
 class Decision;
 using ChancePtr = std::shared_ptr<Chance>;
 using DecisionPtr = std::shared_ptr<Decision>;
@@ -25,8 +26,8 @@ public:
     std::vector<Action> actions;
     std::vector<ChancePtr> chances; // an empty list makes the decision a leaf
 
-    Decision(std::vector<Action> actions, std::vector<ChancePtr> chances)
-        : actions(std::move(actions)), chances(std::move(chances)) {}
+    Decision(std::vector<Action> actions, std::vector<ChancePtr> chances);
+    ~Decision();
     static DecisionPtr make(std::vector<Action> actions = {}, std::vector<ChancePtr> chances = {});
     // The sample tree, built afresh on every call, so no caller can change another's copy.
     static DecisionPtr example();
@@ -45,6 +46,17 @@ public:
     json::Value toJson() const;
     void writeJson(json::Sink& sink) const;
     static DecisionPtr fromJson(const JsonReader& reader);
+
+    // For a tree that nobody edits in place any more (the decoded configuration the sessions
+    // share): its large decisions may look an outcome up in an index instead of trying every chance.
+    void freezeForMatching();
+    // Before the tree is edited in place: every index is dropped, and chances are tried one by one.
+    void thawForEditing();
+    // The index of a frozen large decision, built at its first use (from any thread); otherwise null.
+    const ChanceIndex* chanceIndex() const;
+
+private:
+    std::unique_ptr<ChanceIndex> chanceIndex_;
 };
 
 // One edge of the tree. Its identifier lives only while the program runs.

@@ -32,6 +32,11 @@ std::shared_ptr<Configuration> answer(const Kept& kept) {
     return kept.configuration;
 }
 
+// The kept copy is never edited in place, so its large decisions may index their chances.
+void freeze(const std::shared_ptr<Configuration>& configuration) {
+    if (configuration && configuration->decision) configuration->decision->freezeForMatching();
+}
+
 } // namespace
 
 std::shared_ptr<Configuration> decode(const std::filesystem::path& url, const files::FileContents& contents) {
@@ -43,6 +48,7 @@ std::shared_ptr<Configuration> decode(const std::filesystem::path& url, const fi
     Kept kept{url, contents.identity, nullptr, nullptr};
     try {
         kept.configuration = decodeJson(contents.bytes, [](const JsonReader& reader) { return Configuration::fromJson(reader); });
+        freeze(kept.configuration);
     } catch (const DecodingError&) {
         kept.failure = std::current_exception();
     }
@@ -61,6 +67,7 @@ std::shared_ptr<Configuration> load(const std::filesystem::path& url) {
 }
 
 void adopt(const std::filesystem::path& url, const files::FileIdentity& identity, std::shared_ptr<Configuration> configuration) {
+    freeze(configuration);
     auto& shared = state();
     std::lock_guard lock(shared.mutex);
     shared.kept = Kept{url, identity, std::move(configuration), nullptr};
@@ -74,6 +81,7 @@ std::optional<files::FileIdentity> keptIdentity(const std::shared_ptr<Configurat
 }
 
 void replace(const std::shared_ptr<Configuration>& configuration, std::shared_ptr<Configuration> replacement) {
+    freeze(replacement);
     auto& shared = state();
     std::lock_guard lock(shared.mutex);
     if (configuration && shared.kept && shared.kept->configuration == configuration)

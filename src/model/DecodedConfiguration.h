@@ -14,7 +14,8 @@ class Configuration;
 // use (so an edit takes effect at the next session), but the file is only read and decoded again
 // when its identity (device, inode, size, modification and change time) differs from the one the
 // kept copy was decoded from; a file that failed to decode fails again without being read. The
-// copy is shared by every reader: nobody may change it (an editor works on a copy of its own).
+// copy is shared by every reader: nobody may change it (an editor works on a copy of its own, or
+// thaws the tree before it edits it in place: the kept copy is frozen for matching, see Decision).
 // Thread-safe.
 namespace decodedConfiguration {
 

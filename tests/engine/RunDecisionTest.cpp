@@ -1,4 +1,5 @@
 #include <limits>
+#include <random>
 
 #include "engine/ActionStatistics.h"
 #include "engine/EngineHarness.h"
@@ -81,6 +82,60 @@ TEST(ChanceMatching, InvalidExpressionIsPassedOver) {
     EXPECT_FALSE(messageAccepted("[", "["));
     EXPECT_FALSE(messageAccepted("*", "*"));
     EXPECT_TRUE(capture.lines().empty()) << "an invalid expression is silent";
+}
+
+// A decision's index must give what trying its chances in order gives, for every pattern kind in
+// any order: random decisions of key, message and always-match chances against random outcomes.
+TEST(ChanceMatching, IndexedDecisionsFindWhatTryingEveryChanceFinds) {
+    const std::vector<std::string> expressions{"a", "a.*", "a|ab", "ab|a", ".*", "", "(unclosed", "b+"};
+    const std::vector<std::string> texts{"a", "ab", "abc", "b", "bbb", "", "(unclosed"};
+    const std::vector<std::int64_t> oddCodes{-1, std::numeric_limits<std::int64_t>::max(), 1 << 20};
+    const auto reference = [](const std::vector<ChancePtr>& chances, const ActionOutcome& outcome) -> ChancePtr {
+        for (const auto& chance : chances)
+            if (accepts(chance->pattern, outcome)) return chance;
+        return nullptr;
+    };
+    std::mt19937 random(44);
+    const auto below = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const auto code = [&] { return below(8) == 0 ? oddCodes[below(oddCodes.size())] : static_cast<std::int64_t>(below(24)); };
+    int indexed = 0;
+    for (int round = 0; round < 300; ++round) {
+        // Rare always-match chances, sometimes none, so that both searches run past and stop at one.
+        const std::size_t alwaysOneIn = 20 + below(200);
+        std::vector<ChancePtr> chances;
+        for (std::size_t i = 0, count = below(100); i < count; ++i) {
+            const auto kind = below(alwaysOneIn);
+            if (kind == 0) {
+                chances.push_back(chance(PK::alwaysMatch{}));
+            } else if (kind % 3 == 0) {
+                chances.push_back(chance(PK::message{expressions[below(expressions.size())]}));
+            } else {
+                std::vector<std::int64_t> codes(below(4));
+                for (auto& c : codes) c = code();
+                chances.push_back(chance(PK::key{std::move(codes)}));
+            }
+        }
+        const auto decision = Decision::make({}, chances);
+        decision->freezeForMatching();
+        indexed += decision->chanceIndex() != nullptr;
+        const auto check = [&](const char* when) {
+            for (int i = 0; i < 40; ++i) {
+                const auto outcome = below(3) == 0 ? messageOutcome(texts[below(texts.size())]) : keyOutcome(code());
+                ASSERT_EQ(firstMatchingChance(*decision, outcome), reference(decision->chances, outcome))
+                    << when << ", round " << round << ": " << outcome.description();
+            }
+        };
+        check("frozen");
+        // Edited in place after thawing: nothing that was looked up before may be kept.
+        decision->thawForEditing();
+        if (!decision->chances.empty()) std::swap(decision->chances.front(), decision->chances.back());
+        decision->chances.insert(decision->chances.begin() + static_cast<std::ptrdiff_t>(below(decision->chances.size() + 1)),
+                                 chance(PK::key{{code()}}));
+        check("thawed and edited");
+        decision->freezeForMatching();
+        check("frozen again");
+    }
+    EXPECT_GT(indexed, 150) << "most decisions are large enough for an index";
 }
 
 class RunDecisionTest : public EngineTest {};

@@ -38,7 +38,14 @@ void ConfigurationWindowModel::ownTree() {
     // The window keeps its tree, which its views and sheets point into, and edits it in place;
     // sessions get a copy of the version the file holds, so they need not decode it again.
     const auto configuration = this->configuration();
-    if (!configuration || !decodedConfiguration::keptIdentity(configuration)) return;
+    if (!configuration) return;
+    // A tree read from the file may have indexes that the edits would leave stale, whether or not
+    // it is still the kept copy (a write lets that go); sessions waiting in it must see the edits.
+    if (configuration->decision && thawedTree_.lock() != configuration->decision) {
+        configuration->decision->thawForEditing();
+        thawedTree_ = configuration->decision;
+    }
+    if (!decodedConfiguration::keptIdentity(configuration)) return;
     decodedConfiguration::replace(configuration,
                                   std::make_shared<Configuration>(configuration->authorInfo, configuration->hotKeys,
                                                                   configuration->decision->copyWithNewIDs()));

@@ -74,6 +74,8 @@ private:
     ConfigurationOrError configurationOrError_;
     // The version of the file the tree was read from or last saved as.
     std::optional<files::FileIdentity> fileIdentity_;
+    // The tree last made editable in place (Decision::thawForEditing), so that it is done once.
+    std::weak_ptr<Decision> thawedTree_;
     std::map<ObserverToken, Observer> observers_;
     ObserverToken nextToken_ = 1;
     int changing_ = 0;

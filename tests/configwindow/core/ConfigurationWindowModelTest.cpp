@@ -3,6 +3,7 @@
 #include "configwindow/WindowTestSupport.h"
 #include "configwindow/core/ConfigurationWindowModel.h"
 #include "engine/LeaderKeys.h"
+#include "engine/RunDecision.h"
 #include "engine/ShellServices.h"
 #include "model/LeaderKeyCache.h"
 
@@ -96,6 +97,31 @@ TEST_F(ConfigurationWindowModelTest, AnEditAfterAnotherWriterChangedTheFileIsRef
     EXPECT_TRUE(model.applyChange([&] { model.rootDecision()->chances.push_back(Decision::example()->chances[0]); }));
     EXPECT_EQ(loadConfiguration(SearchPathDirectory::applicationSupport, Configuration::relativePath())->decision->chances.size(),
               1u);
+}
+
+// A session may still wait in the tree the window begins to edit: it must match the edited tree,
+// not an index of the tree as it was read; later sessions get an indexed copy.
+TEST_F(ConfigurationWindowModelTest, EditingTheTreeSessionsShareDropsItsIndexes) {
+    std::string chances;
+    for (int code = 0; code < 40; ++code)
+        chances += std::string(code ? "," : "") + R"({"pattern": {"key": {"allowedKeyCodes": [)" + std::to_string(code) +
+                   R"(]}}, "decision": {"actions": [], "chances": []}})";
+    ConfigurationWindowModel model(writeAndLoad(R"({"hotKeys": [], "decision": {"actions": [], "chances": [)" + chances + "]}}"));
+    const auto root = model.rootDecision();
+    ASSERT_TRUE(root->chanceIndex());
+    const ActionOutcome five(ActionOutcome::key{5});
+    EXPECT_EQ(firstMatchingChance(*root, five), root->chances[5]);
+
+    model.applyChange([&] {
+        root->chances.insert(root->chances.begin(), Chance::make(Pattern(Pattern::Kind::key{{7}}), Decision::make()));
+        root->chances[1]->pattern = Pattern(Pattern::Kind::key{{5}});
+    });
+    EXPECT_FALSE(root->chanceIndex());
+    EXPECT_EQ(firstMatchingChance(*root, five), root->chances[1]);
+    EXPECT_EQ(firstMatchingChance(*root, ActionOutcome(ActionOutcome::key{7})), root->chances[0]);
+    const auto shared = loadConfiguration(SearchPathDirectory::applicationSupport, Configuration::relativePath());
+    ASSERT_NE(shared->decision, root);
+    EXPECT_TRUE(shared->decision->chanceIndex());
 }
 
 TEST_F(ConfigurationWindowModelTest, TheSampleTreeFillsAnEmptyTreeAndCanBeLoadedAgain) {
