@@ -207,8 +207,10 @@ struct TavlinApp::Parts {
     std::unique_ptr<Selection> selection;
     std::unique_ptr<NodeEditCommandExecutor> executor;
     ConfigurationWindowModel::ObserverToken windowModelObserver = 0;
-    // Waits for the session that holds back the launch's window.
+    // Wait for the session that holds back the launch's window, and the making of the
+    // configuration window: each its own, as a window asked for meanwhile waits as well.
     std::optional<std::uint64_t> sessionObserver;
+    std::optional<std::uint64_t> launchObserver;
     std::unique_ptr<app::ApplicationScenes> scenes;
     std::unique_ptr<app::SingleInstance> singleInstance;
     std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
@@ -453,6 +455,7 @@ void TavlinApp::Parts::presentLaunchWindow(int attempt) {
     processDesktopEvents();
     if (KeyEventHandlerManager::shared().leaderKeyUnderway()) return later();
     if (inputWindow && inputWindow->isKeyWindow()) {
+        if (sessionObserver) return; // already waits
         sessionObserver = InputWindowManager::shared().addChangeObserver([this] {
             if (inputWindow->isKeyWindow()) return;
             InputWindowManager::shared().removeChangeObserver(*std::exchange(sessionObserver, std::nullopt));
@@ -486,9 +489,9 @@ void TavlinApp::Parts::finishLaunch(const std::string& url) {
     }
     // Nor while that key's session holds the keyboard: the session's keys would wait behind it.
     if (!scenes && inputWindow && inputWindow->isKeyWindow()) {
-        sessionObserver = InputWindowManager::shared().addChangeObserver([this, url] {
+        launchObserver = InputWindowManager::shared().addChangeObserver([this, url] {
             if (inputWindow->isKeyWindow()) return;
-            InputWindowManager::shared().removeChangeObserver(*std::exchange(sessionObserver, std::nullopt));
+            InputWindowManager::shared().removeChangeObserver(*std::exchange(launchObserver, std::nullopt));
             queue.post([this, url] { finishLaunch(url); });
         });
         return;
@@ -647,6 +650,7 @@ void TavlinApp::Parts::terminate() {
     app::setShowConfigurationWindowURLHandler(nullptr);
     if (settingsStore) settingsStore->removeObserver(policyObserver);
     if (sessionObserver) InputWindowManager::shared().removeChangeObserver(*std::exchange(sessionObserver, std::nullopt));
+    if (launchObserver) InputWindowManager::shared().removeChangeObserver(*std::exchange(launchObserver, std::nullopt));
     notifiers.clear();
     busWatch.stop();
     settingsSettle.stop();

@@ -162,6 +162,8 @@ void LeaderKeyColumn::clearEditors() {
     blocks_.clear();
     list_ = block_ = superBlock_ = nullptr;
     shownRows_.clear();
+    // The shares of the list still to be made are not made any more.
+    ++generation_;
     // All but the add link and the stretch under it, taken from the end of the list (taking
     // the first would move all the others each time).
     while (editors_->count() > 2) delete editors_->takeAt(editors_->count() - 3);
@@ -202,7 +204,7 @@ void LeaderKeyColumn::refresh() {
     clearEditors();
     shownRows_ = hotKeys;
     rows_.reserve(hotKeys.size());
-    addRows(0, ++generation_);
+    addRows(0, generation_);
 }
 
 // The rows are made a share at a time, each share on a turn of the event loop of its own: Qt

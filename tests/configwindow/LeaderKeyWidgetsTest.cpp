@@ -210,6 +210,35 @@ TEST_F(LeaderKeyWidgetsTest, ManyKeysAreLaidOutOnceAShareWithoutThousandsOfSibli
     EXPECT_LT(top(hotKeys.size() - 1), column.addMoreLabel()->mapTo(&column, QPoint(0, 0)).y());
 }
 
+// A file reloaded while a long list is still being made: the shares still to come are dropped,
+// whether a list or the single editor replaces it, and nothing of the old list stays behind.
+TEST_F(LeaderKeyWidgetsTest, AListReplacedWhileBeingMadeLeavesNothingBehind) {
+    const auto keys = [](int count) {
+        std::string text;
+        for (int index = 0; index < count; ++index) {
+            if (index) text += ",";
+            text += R"({"combo":{"info":{"keyCode":)" + std::to_string(index % 50) + R"(,"modifiersCode":256}}})";
+        }
+        return withHotKeys(text);
+    };
+    open(keys(2));
+    for (const int replacement : {1, 3}) {
+        SCOPED_TRACE(replacement);
+        writeFile(configurationFile(), keys(600));
+        model_->reloadConfigurationFile();
+        writeFile(configurationFile(), keys(replacement));
+        model_->reloadConfigurationFile();
+        for (int turn = 0; turn < 4; ++turn) settle();
+        QWidget* editors = column()->addMoreLabel()->parentWidget();
+        std::size_t shown = 0;
+        for (const QWidget* widget : editors->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            shown += widget->isVisibleTo(editors) ? 1 : 0;
+        // The editor or the rows, and the add link.
+        EXPECT_EQ(shown, replacement == 1 ? 2u : 4u);
+        EXPECT_EQ(column()->rows().size(), replacement == 1 ? 0u : 3u);
+    }
+}
+
 TEST_F(LeaderKeyWidgetsTest, TabEntersEachRadioGroupOnItsCheckedButtonWhereSpaceChangesNothing) {
     open(withHotKeys(R"({"singleModifier":{"info":{"singleTapModifier":"⌥"}}})"));
     view_->activateWindow();

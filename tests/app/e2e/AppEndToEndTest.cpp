@@ -557,9 +557,14 @@ TEST_F(AppEndToEndTest, ALeaderKeyTypedWhileManyLeaderKeysAreSetUpIsServedAndLea
     app_.emplace(TAVLIN_EXECUTABLE, std::vector<std::string>{}, *home_, bus_->address());
     const auto first = seat_->openSessionAsSoonAsGrabbed(xKey(keyT), 10s, false);
     ASSERT_TRUE(first) << "no press was grabbed\n" << app_->outputTail();
-    // The press's own grab, then the session's, at the latest a moment after ready.
     ASSERT_TRUE(app_->waitUntilReady(60s)) << app_->outputTail();
-    if (seat_->waitForGrabs(mark, 2, 2s)) {
+    // The press's own grab, then the session's if it opens: the configuration window waits for
+    // that session, so once the window shows none comes any more.
+    const auto sessionGrabbed = [&] { return seat_->counts().grabs - mark.grabs >= 2; };
+    ASSERT_TRUE(seat_->waitUntil([&] { return sessionGrabbed() || seat_->showsWindow(app_->pid(), "Configuration"); }, 60s))
+        << "neither a session nor the configuration window came\n"
+        << app_->outputTail();
+    if (sessionGrabbed()) {
         EXPECT_TRUE(endedByEscape());
     }
     EXPECT_TRUE(seat_->waitUntil([&] { return seat_->keyboardFree(); })) << "the keyboard stays grabbed";
