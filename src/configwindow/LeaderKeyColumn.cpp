@@ -215,9 +215,11 @@ void LeaderKeyColumn::refresh() {
 // sit in nested blocks.
 void LeaderKeyColumn::addRows(std::size_t from, std::uint64_t generation) {
     const std::size_t count = shownRows_.size();
-    const std::size_t end = std::min(count, from + rowsPerTurn);
+    // The first share is one block: it is made in the turn that makes the window, which the
+    // program's start waits for, and the area shows a row or two of it.
+    const std::size_t end = std::min(count, from == 0 ? blockSize : from + rowsPerTurn);
     // The first share shows at once (it takes the focus as the window opens), the rest once made.
-    if (from == rowsPerTurn) {
+    if (from == blockSize) {
         list_ = newBlock(editors_->parentWidget());
         list_->hide();
         superBlock_ = nullptr;
@@ -249,9 +251,15 @@ void LeaderKeyColumn::addRows(std::size_t from, std::uint64_t generation) {
         rows_.push_back(row);
     }
     if (end < count) {
-        QTimer::singleShot(0, this, [this, end, generation] {
+        // A timer, not a queued call: what others queue meanwhile (the start's ready among
+        // them) runs before the next share instead of behind it.
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, timer, end, generation] {
+            timer->deleteLater();
             if (generation == generation_) addRows(end, generation);
         });
+        timer->start(0);
     } else if (list_) {
         addEditor(list_);
         list_->show();

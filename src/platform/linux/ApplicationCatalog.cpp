@@ -904,6 +904,9 @@ struct ApplicationCatalog::Worker {
             auto* delivery = new Delivery{worker, Reading::read(folders, schemesAsked, purposes)};
             // Attached, never invoked: the main context may be free for this thread to acquire.
             GSource* source = g_idle_source_new();
+            // At the priority of Qt's own events, not below them: a chain of posted events (a long
+            // list made a share per turn) would hold an idle delivery back until it ends.
+            g_source_set_priority(source, G_PRIORITY_DEFAULT);
             g_source_set_callback(
                 source,
                 +[](gpointer data) {

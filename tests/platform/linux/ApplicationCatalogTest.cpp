@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,27 @@ TEST_F(ApplicationCatalogTest, ReadsTheEntriesOnceAndAnswersFromMemory) {
         catalog.defaultApplicationPathForScheme("tavlinhelper");
     }
     EXPECT_EQ(catalog.loadCount(), 1u);
+}
+
+// The reading is taken in amid a stream of events of the loop's usual priority (a long list
+// made a share per turn), not only once that stream ends: the start waits for it.
+TEST_F(ApplicationCatalogTest, TakesInTheReadingAmidEventsOfTheLoopsUsualPriority) {
+    writeEntry(userApplications(), "org.example.Known", "Name=Known\nExec=tavlin-test-program\n");
+    ApplicationCatalog catalog;
+    GSource* stream = g_idle_source_new();
+    g_source_set_priority(stream, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        stream, +[](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr, nullptr);
+    g_source_attach(stream, nullptr);
+    bool taken = false;
+    catalog.whenCurrent([&] { taken = true; });
+    EXPECT_TRUE(eventually([&] {
+        g_main_context_iteration(nullptr, FALSE);
+        return taken;
+    }));
+    g_source_destroy(stream);
+    g_source_unref(stream);
+    EXPECT_NE(catalog.findById("org.example.Known"), nullptr);
 }
 
 TEST_F(ApplicationCatalogTest, ReadsAgainOnceTheApplicationsOrTheirAssociationsChange) {
