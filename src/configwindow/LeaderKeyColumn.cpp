@@ -1,5 +1,7 @@
 #include "configwindow/LeaderKeyColumn.h"
 
+#include <algorithm>
+
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
@@ -74,9 +76,70 @@ private:
     std::function<void()> activated_;
 };
 
+// Holds a share of a long list of rows, for painting only: a screen reader never meets it.
+class RowsBlock final : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+
+// Holds the editors and the add link, and is what a screen reader reads them in.
+class Editors final : public QWidget {
+public:
+    Editors(const LeaderKeyColumn& column, QWidget* parent) : QWidget(parent), column(column) {}
+    const LeaderKeyColumn& column;
+};
+
+// A row belongs to the editors however deep the blocks around it are.
+class AccessibleRow final : public QAccessibleWidget {
+public:
+    explicit AccessibleRow(QWidget* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    QAccessibleInterface* parent() const override {
+        QWidget* holder = widget()->parentWidget();
+        while (dynamic_cast<RowsBlock*>(holder)) holder = holder->parentWidget();
+        return QAccessible::queryAccessibleInterface(holder);
+    }
+};
+
+// The editors' own widgets, then all rows in order: one list, whatever blocks hold the rows.
+class AccessibleEditors final : public QAccessibleWidget {
+public:
+    explicit AccessibleEditors(Editors* editors) : QAccessibleWidget(editors), editors_(editors) {}
+    int childCount() const override { return static_cast<int>(ownWidgets().size() + rows().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> own = ownWidgets();
+        if (index < 0) return nullptr;
+        if (index < own.size()) return QAccessible::queryAccessibleInterface(own[index]);
+        const auto row = static_cast<std::size_t>(index - own.size());
+        return row < rows().size() ? QAccessible::queryAccessibleInterface(rows()[row]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child || !child->object()) return -1;
+        const QList<QWidget*> own = ownWidgets();
+        if (const auto found = std::ranges::find(own, child->object()); found != own.end())
+            return static_cast<int>(found - own.begin());
+        const auto found = std::ranges::find(rows(), child->object());
+        return found == rows().end() ? -1 : static_cast<int>(own.size() + (found - rows().begin()));
+    }
+
+private:
+    const std::vector<ConfigurationHotKeyRow*>& rows() const { return editors_->column.rows(); }
+    QList<QWidget*> ownWidgets() const {
+        QList<QWidget*> own;
+        for (QObject* object : editors_->children()) {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (widget && !widget->isWindow() && !dynamic_cast<RowsBlock*>(widget) &&
+                !dynamic_cast<ConfigurationHotKeyRow*>(widget))
+                own.append(widget);
+        }
+        return own;
+    }
+    Editors* editors_;
+};
+
 // The leader keys are read out as the list they are, not as fillers around their texts.
 QAccessibleInterface* accessibleLeaderKeyRow(const QString&, QObject* object) {
-    if (auto* row = dynamic_cast<ConfigurationHotKeyRow*>(object)) return new QAccessibleWidget(row, QAccessible::ListItem);
+    if (auto* row = dynamic_cast<ConfigurationHotKeyRow*>(object)) return new AccessibleRow(row);
+    if (auto* editors = dynamic_cast<Editors*>(object)) return new AccessibleEditors(editors);
     return nullptr;
 }
 
@@ -124,7 +187,7 @@ LeaderKeyColumn::LeaderKeyColumn(ConfigurationWindowModel& model, HotKeyManager&
     title->setAccessibleName(title->text());
     layout->addWidget(title);
     editorsArea_ = new EditorsArea(this);
-    auto* editors = new QWidget(editorsArea_);
+    auto* editors = new Editors(*this, editorsArea_);
     editors_ = new EditorsLayout(editors);
     editors_->setContentsMargins(0, 0, 0, 0);
     editors_->setSpacing(4);
@@ -150,7 +213,12 @@ LeaderKeyColumn::LeaderKeyColumn(ConfigurationWindowModel& model, HotKeyManager&
     refresh();
 }
 
-LeaderKeyColumn::~LeaderKeyColumn() { model_.removeObserver(token_); }
+LeaderKeyColumn::~LeaderKeyColumn() {
+    model_.removeObserver(token_);
+    // The editors read their rows from here while a screen reader asks: gone before the list is.
+    rows_.clear();
+    delete editorsArea_;
+}
 
 void LeaderKeyColumn::clearEditors() {
     // Later: this may run inside a handler of the widget it removes.
@@ -268,7 +336,7 @@ void LeaderKeyColumn::addRows(std::size_t from, std::uint64_t generation) {
 }
 
 QWidget* LeaderKeyColumn::newBlock(QWidget* parent) {
-    auto* block = new QWidget(parent);
+    auto* block = new RowsBlock(parent);
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(editors_->spacing());

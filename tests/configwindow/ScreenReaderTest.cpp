@@ -12,6 +12,8 @@
 #include "configwindow/ContentViewHarness.h"
 #include "configwindow/LeaderKeyColumn.h"
 #include "configwindow/PatternComposeSheet.h"
+#include "engine/HotKeyManager.h"
+#include "platform/keys/KeyboardEvents.h"
 #include "support/Accessible.h"
 
 namespace tavlin {
@@ -107,6 +109,30 @@ TEST_F(ScreenReaderTest, LeaderKeysAreListItemsAndClickToAddMoreIsAButtonThatPre
     ASSERT_TRUE(addMore->actionInterface());
     addMore->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(column->addSheet());
+}
+
+// However many keys there are, and however they are held for painting, a screen reader meets
+// one list: the add link, then every key in order, each with that list as its parent.
+TEST_F(ScreenReaderTest, LeaderKeysAreOneListHoweverMany) {
+    for (const std::uint32_t count : {2u, 64u, 300u, 4200u}) {
+        SCOPED_TRACE(count);
+        std::vector<HotKey> hotKeys;
+        for (std::uint32_t index = 0; index < count; ++index) hotKeys.push_back(HotKey::combo(index % 50, carbon::command));
+        ConfigurationWindowModel model(std::make_shared<Configuration>(std::nullopt, hotKeys, Decision::make()));
+        LeaderKeyColumn column(model, HotKeyManager::shared());
+        QTRY_COMPARE(column.rows().size(), hotKeys.size());
+        QAccessibleInterface* list = accessible(column.addMoreLabel()->parentWidget());
+        EXPECT_EQ(list->role(), QAccessible::Client);
+        ASSERT_EQ(list->childCount(), static_cast<int>(count) + 1);
+        EXPECT_EQ(list->child(0)->object(), column.addMoreLabel());
+        EXPECT_EQ(list->child(static_cast<int>(count) + 1), nullptr);
+        for (std::size_t index = 0; index < count; ++index) {
+            QAccessibleInterface* row = accessible(column.rows()[index]);
+            ASSERT_EQ(row->parent(), list) << index;
+            ASSERT_EQ(list->indexOfChild(row), static_cast<int>(index) + 1) << index;
+            ASSERT_EQ(list->child(static_cast<int>(index) + 1), row) << index;
+        }
+    }
 }
 
 } // namespace
