@@ -185,9 +185,14 @@ void InputWindowManager::windowResignedKey() {
         diag::printLine(diag::Category::session, "zero size window, no position saved");
     } else {
         const Point topLeft{frame.x, frame.y + frame.height};
+        // A value the store holds already is not written again: each write syncs the file to disk,
+        // and this runs before the finished leaf's actions, on the way from a key to its command.
         auto store = settings::appGroupStore();
-        store->set(settings::keys::inputWindowTopLeftPositionString, pointText(topLeft));
-        store->set(settings::keys::inputWindowWidthDouble, frame.width);
+        const auto storeIfChanged = [&store](const std::string& key, DefaultsValue value) {
+            if (store->object(key) != value) store->set(key, std::move(value));
+        };
+        storeIfChanged(settings::keys::inputWindowTopLeftPositionString, pointText(topLeft));
+        storeIfChanged(settings::keys::inputWindowWidthDouble, frame.width);
         const auto saved = pointFromText(pointText(topLeft));
         diag::printLine(diag::Category::session,
                         "top leading position saved: " +

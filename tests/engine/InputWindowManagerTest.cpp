@@ -235,6 +235,27 @@ TEST_F(InputWindowManagerTest, ResignSavesThePlaceAndWidth) {
     EXPECT_EQ(window.frame(), (Rect{10, 20, 500, 200}));
 }
 
+// Each write syncs the file to disk on the way from a leaf key to its command: only a window that
+// moved or changed its width is saved again.
+TEST_F(InputWindowManagerTest, ResignWritesTheSettingsOnlyWhenThePlaceOrWidthChanged) {
+    writeWaitingRoot();
+    const auto endSessionAt = [&](Rect frame) {
+        startSession();
+        window.setFrame(frame);
+        window.orderOut();
+        return files::identity(settingsStore()->filePath());
+    };
+    const auto written = endSessionAt({10, 20, 500, 200});
+    ASSERT_TRUE(written);
+    EXPECT_EQ(endSessionAt({10, 20, 500, 200}), written);
+    for (const Rect moved : {Rect{30, 20, 500, 200}, Rect{30, 20, 520, 200}}) {
+        const auto before = files::identity(settingsStore()->filePath());
+        EXPECT_NE(endSessionAt(moved), before);
+        EXPECT_EQ(settings::inputWindowTopLeftPositionString(), "{30, 220}");
+        EXPECT_EQ(settings::inputWindowWidthDouble(), moved.width);
+    }
+}
+
 TEST_F(InputWindowManagerTest, ZeroSizedWindowSavesNothing) {
     writeWaitingRoot();
     startSession();

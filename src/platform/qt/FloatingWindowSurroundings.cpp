@@ -111,12 +111,26 @@ QScreen* mainScreen() {
     return QGuiApplication::primaryScreen();
 }
 
-bool compositingManagerRuns() {
+bool compositingManagerRuns() { return CompositingManagerQuestion().answer(); }
+
+CompositingManagerQuestion::CompositingManagerQuestion() {
     const X11* x = x11();
-    if (!x || !x->compositingManager) return true;
+    if (!x || !x->compositingManager) return;
+    sequence_ = xcb_get_selection_owner(x->connection, x->compositingManager).sequence;
+    asked_ = true;
+}
+
+CompositingManagerQuestion::~CompositingManagerQuestion() {
+    if (asked_) xcb_discard_reply(x11()->connection, sequence_);
+}
+
+bool CompositingManagerQuestion::answer() {
+    if (!asked_) return runs_;
+    asked_ = false;
     const auto owner = owned(
-        xcb_get_selection_owner_reply(x->connection, xcb_get_selection_owner(x->connection, x->compositingManager), nullptr));
-    return owner && owner->owner != XCB_NONE;
+        xcb_get_selection_owner_reply(x11()->connection, xcb_get_selection_owner_cookie_t{sequence_}, nullptr));
+    runs_ = owner && owner->owner != XCB_NONE;
+    return runs_;
 }
 
 // Row by row, each pixel kept when its middle lies inside the corner's circle; a polygon would

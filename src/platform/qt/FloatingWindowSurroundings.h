@@ -23,6 +23,23 @@ QScreen* screenHoldingMostOf(const QRect& nativeRect);
 // server shows a translucent window's clear pixels black. True off X11.
 bool compositingManagerRuns();
 
+// The same question, sent when made and its answer read at first need: requests sent meanwhile
+// (a keyboard grab, where the pointer is) share one wait with it, and a session's key waits for
+// none of them apart.
+class CompositingManagerQuestion {
+public:
+    CompositingManagerQuestion();
+    ~CompositingManagerQuestion();
+    CompositingManagerQuestion(const CompositingManagerQuestion&) = delete;
+    CompositingManagerQuestion& operator=(const CompositingManagerQuestion&) = delete;
+    bool answer();
+
+private:
+    unsigned int sequence_ = 0;
+    bool asked_ = false;
+    bool runs_ = true;
+};
+
 // The area of a rounded rectangle, for a window's mask (the window system draws no partial
 // pixel of it: a pixel is in or out).
 QRegion roundedRegion(const QRect& rect, double radius);

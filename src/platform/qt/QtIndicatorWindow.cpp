@@ -52,6 +52,9 @@ double QtIndicatorWindow::pillHeight(const QScreen* screen, double heightPercent
 }
 
 void QtIndicatorWindow::show(const std::string& text) {
+    // A compositing manager may have come or gone since the last time; asked first, so that its
+    // answer comes back with those that find the screen.
+    CompositingManagerQuestion compositing;
     QScreen* screen = mainScreen();
     text_ = QString::fromStdString(text);
     height_ = pillHeight(screen, heightPercent_ ? heightPercent_() : 0);
@@ -64,8 +67,7 @@ void QtIndicatorWindow::show(const std::string& text) {
     const QPoint topLeft = screen ? screen->geometry().topLeft() : QPoint(0, 0);
     setGeometry(QRect(topLeft, size));
     hovering_ = false;
-    // A compositing manager may have come or gone since the last time.
-    shaped_ = !compositingManagerRuns();
+    shaped_ = !compositing.answer();
     updateShape();
     QWidget::show();
     raise();

@@ -104,10 +104,12 @@ void QtInputWindow::makeKeyAndOrderFront() {
     raise();
     key_ = true;
     grabAttempts_ = 0;
+    // Sent before the grab and read after it, so that the two share one wait and no key waits
+    // for the answer; until then the shape is the last session's. A compositing manager may have
+    // come or gone since.
+    CompositingManagerQuestion compositing;
     tryGrab();
-    // Asked once the keyboard is taken, so no key waits for it; until then the shape is the last
-    // session's. A compositing manager may have come or gone since.
-    if (const bool shaped = !compositingManagerRuns(); shaped != shaped_) {
+    if (const bool shaped = !compositing.answer(); shaped != shaped_) {
         shaped_ = shaped;
         updateShape();
     }
