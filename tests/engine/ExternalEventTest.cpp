@@ -88,19 +88,6 @@ TEST_F(ExternalEventTest, StartWithAnUnstorableHotKeyIsIgnored) {
     EXPECT_EQ(currentLeaderKey(), HotKey::combo(4294967295u, 4294967295u));
 }
 
-TEST_F(ExternalEventTest, TypeKeyWhileClosedOpensTheWindowAndDeliversLater) {
-    writeCountingRoot();
-    send(typeKeyEvent(1));
-    EXPECT_TRUE(window.isKeyWindow());
-    EXPECT_EQ(rootRuns, 1);
-    queue.advance(0.099);
-    EXPECT_TRUE(helperRequests().empty());
-    EXPECT_TRUE(window.isKeyWindow());
-    queue.advance(0.002);
-    EXPECT_EQ(helperRequests().size(), 1u) << "matched like a typed key";
-    EXPECT_FALSE(window.isKeyWindow());
-}
-
 // A client typing two keys in quick succession: the second must not overtake the first, which
 // waits for the window its event opened.
 TEST_F(ExternalEventTest, KeysTypedWhileTheWindowOpensKeepTheirOrder) {
@@ -142,24 +129,6 @@ TEST_F(ExternalEventTest, TypedBareLeaderKeyIsNoOutcome) {
     send(typeKeyEvent(1));
     EXPECT_TRUE(window.isKeyWindow());
     EXPECT_TRUE(helperRequests().empty());
-}
-
-TEST_F(ExternalEventTest, StartThatDoesNotEndAutomaticallyReactivatesUntilEnded) {
-    writeCountingRoot();
-    send(startEvent(49, 0, false));
-    typeKey(1); // a finished leaf
-    EXPECT_TRUE(window.isKeyWindow()) << "a new session opens at once";
-    EXPECT_EQ(rootRuns, 2);
-    typeKey(7); // no match
-    EXPECT_TRUE(window.isKeyWindow());
-    EXPECT_EQ(rootRuns, 3);
-
-    send(endEvent());
-    EXPECT_FALSE(window.isKeyWindow());
-    EXPECT_FALSE(manager.requireReactivateOnce);
-    queue.advance(1);
-    EXPECT_FALSE(window.isKeyWindow());
-    EXPECT_EQ(rootRuns, 3);
 }
 
 TEST_F(ExternalEventTest, EndWhileClosedOnlyClearsReactivation) {

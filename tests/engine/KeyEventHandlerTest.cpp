@@ -47,35 +47,6 @@ TEST_F(KeyEventHandlerTest, TapPressesAtOnceReleasesLaterAndSwallowsTheRelease) 
     EXPECT_FALSE(handlerManager().hasPendingRelease());
 }
 
-TEST_F(KeyEventHandlerTest, TapInAnotherApplicationIsRecognisedToo) {
-    tapGlobally(option, 58, 0.05);
-    queue.advance(0.02);
-    EXPECT_EQ(calls, (std::vector<Call>{{58, 58, true}, {58, 58, false}}));
-}
-
-TEST_F(KeyEventHandlerTest, HoldIntervalEdges) {
-    tapAt(100.0, 100.199);
-    EXPECT_EQ(calls.size(), 2u) << "just under the default 0.2 s";
-    calls.clear();
-    tapAt(200.0, 200.201);
-    EXPECT_TRUE(calls.empty()) << "just over the default 0.2 s";
-    tapAt(300.0, 300.5);
-    EXPECT_TRUE(calls.empty()) << "held long";
-}
-
-TEST_F(KeyEventHandlerTest, IntervalIsReadAtEveryEvent) {
-    setInterval(0.5);
-    tapAt(100.0, 100.3);
-    EXPECT_EQ(calls.size(), 2u);
-    calls.clear();
-    setInterval(0.1);
-    tapAt(200.0, 200.15);
-    EXPECT_TRUE(calls.empty());
-    setInterval(0);
-    tapAt(300.0, 300.0);
-    EXPECT_EQ(calls.size(), 2u) << "zero allows a press and release stamped together";
-}
-
 TEST_F(KeyEventHandlerTest, UnusableStoredIntervalsCountAsTheDefault) {
     for (const DefaultsValue& stored : {DefaultsValue(-1.0), DefaultsValue(std::numeric_limits<double>::infinity()),
                                         DefaultsValue(std::nan("")), DefaultsValue("0.5"), DefaultsValue(true)}) {

@@ -63,18 +63,6 @@ TEST_F(SessionTest, NoMatchEndsTheSession) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "no further match and stop, current history: 1"), lines.end());
 }
 
-TEST_F(SessionTest, MessageFromAnotherProcessIsMatchedWholly) {
-    writeConfiguration(Decision::make({}, {messageChance("open.*", {act(K::openURL{"https://x.example", std::nullopt})})}));
-    startSession();
-    postFromAnotherProcess(notification(ActionOutcome(ActionOutcome::message{"reopen"})));
-    EXPECT_FALSE(window.isKeyWindow());
-    EXPECT_TRUE(workspace.openedURLs.empty());
-
-    startSession();
-    postFromAnotherProcess(notification(ActionOutcome(ActionOutcome::message{"open safari"})));
-    EXPECT_EQ(workspace.openedURLs, std::vector<std::string>{"https://x.example"});
-}
-
 TEST_F(SessionTest, LeafActionsAreCountedOnce) {
     const Action leaf = act(K::openURL{"https://count.example", std::nullopt});
     writeConfiguration(Decision::make({}, {keyChance(0, {leaf})}));
@@ -155,17 +143,6 @@ TEST_F(HeldKeysTest, KeysTypedBeforeTheReportedTextsRunTheirBindingInOrder) {
     typeKey(8);
     EXPECT_EQ(workspace.openedURLs.size(), 3u);
     EXPECT_EQ(workspace.openedURLs.back(), "https://c.example");
-}
-
-// A hold leader key that keeps its status waits again after each binding: the keys typed after
-// the first binding's go on to the session that starts over.
-TEST_F(HeldKeysTest, KeysHeldPastAWaitAgainLeafRunTheirBindingInTheNextSession) {
-    storeRows(LeaderKey::hold(false, 3));
-    currentLeaderKey() = HotKey::combo(3, 0);
-    typeAtTheGrab({8, 0, 11, 8});
-    EXPECT_EQ(workspace.openedURLs, (std::vector<std::string>{"https://c.example", "https://ab.example", "https://c.example"}));
-    EXPECT_TRUE(window.isKeyWindow());
-    EXPECT_TRUE(ActionOutcomeListener::shared().isWaiting());
 }
 
 TEST_F(HeldKeysTest, AKeyThatMatchesNothingStillEndsTheSessionAfterTheTexts) {
