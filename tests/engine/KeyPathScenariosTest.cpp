@@ -289,7 +289,8 @@ private:
             if (path.size() < 2) throw ScenarioError("bind takes a leader key");
             const bool hold = path[1] == "hold";
             if (hold && path.size() < 3) throw ScenarioError("hold takes a key");
-            const LeaderKey leader = hold ? LeaderKey::hold(false, keyCodeNamed(path[2])) : LeaderKey::press(chordNamed(path[1]).hotKey());
+            const LeaderKey leader = hold ? LeaderKey::hold(false, keyCodeNamed(path[2]))
+                                          : LeaderKey::press(chordNamed(path[1]).hotKey());
             std::vector<std::int64_t> keys;
             for (std::size_t i = hold ? 3 : 2; i < path.size(); ++i) keys.push_back(keyCodeNamed(path[i]));
             rows_.emplace_back(Uuid::random(), true, FlatKeysAndActionRow::ApplicationScope::allBut(), std::move(keys),
