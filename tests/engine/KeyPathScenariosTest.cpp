@@ -264,6 +264,7 @@ private:
         } else if (line.rfind("when the window opens: tap ", 0) == 0) {
             std::vector<Chord> chords;
             for (const auto& key : words(line.substr(line.find(':') + 5))) chords.push_back(chordNamed(key));
+            if (chords.empty()) throw ScenarioError("tap takes keys");
             input_.whenOpened = [this, chords] {
                 for (const auto& chord : chords) tap(chord);
             };
