@@ -69,9 +69,9 @@ void DefaultHandlers::declare(const std::string& scheme, std::string id, std::si
 // associations only applies to desktop files in the current directory, or a later one (in
 // precedence order)", and a list's removals hold for the lists after it (§5), not for those
 // before.
-std::map<std::string, std::optional<std::string>>
-DefaultHandlers::resolve(const std::vector<std::string>& schemesAsked, const std::map<std::string, std::size_t>& given,
-                         const std::map<std::string, std::string>& installed) const {
+std::map<std::string, std::optional<std::string>> DefaultHandlers::resolve(
+    const std::vector<std::string>& schemesAsked, const std::map<std::string, std::size_t>& given,
+    const std::map<std::string, std::string>& installed) const {
     std::set<std::string> schemes(schemesAsked.begin(), schemesAsked.end());
     for (const auto& [scheme, ids] : declared_) schemes.insert(scheme);
     for (const auto& list : lists_) {

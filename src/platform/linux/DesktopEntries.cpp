@@ -82,7 +82,8 @@ std::string purposeOf(GKeyFile* file) {
     return purpose;
 }
 
-std::optional<Entry> applicationOf(GKeyFile* file, std::string id, const fs::path& path, const std::vector<std::string>& desktops) {
+std::optional<Entry> applicationOf(GKeyFile* file, std::string id, const fs::path& path,
+                                   const std::vector<std::string>& desktops) {
     if (stringOf(file, G_KEY_FILE_DESKTOP_KEY_TYPE) != G_KEY_FILE_DESKTOP_TYPE_APPLICATION ||
         flagOf(file, G_KEY_FILE_DESKTOP_KEY_HIDDEN))
         return std::nullopt;
