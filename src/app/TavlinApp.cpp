@@ -25,12 +25,14 @@
 #include <QtWidgets/QApplication>
 #include <xcb/xcb.h>
 
+#include "app/ActivationPolicyFilter.h"
 #include "app/AppDelegate.h"
 #include "app/ApplicationScenes.h"
 #include "app/EarlyStart.h"
 #include "app/HelperApp.h"
 #include "app/SingleInstance.h"
 #include "app/WindowOperations.h"
+#include "app/X11InputSourceProvider.h"
 #include "configwindow/ConfigurationWindowContentView.h"
 #include "configwindow/core/NodeEditCommandExecutor.h"
 #include "engine/HotKeyManager.h"
@@ -60,7 +62,6 @@
 #include "platform/linux/FolderWatch.h"
 #include "platform/linux/XdgWorkspace.h"
 #include "platform/qt/DropData.h"
-#include "platform/qt/ImageFile.h"
 #include "platform/qt/QtAlertPresenter.h"
 #include "platform/qt/QtIndicatorWindow.h"
 #include "platform/qt/QtInputWindow.h"
@@ -80,49 +81,6 @@ namespace tavlin {
 namespace {
 
 constexpr const char* showConfigurationWindowURL = "tavlin://show-configuration-window";
-
-// The keyboard layouts of the X server as the engine's input sources.
-class X11InputSourceProvider final : public InputSourceProvider {
-public:
-    explicit X11InputSourceProvider(X11InputSources& sources) : sources_(sources) {}
-
-    std::vector<PlatformInputSource> enabledInputSources() override {
-        std::vector<PlatformInputSource> result;
-        for (const auto& source : sources_.list()) {
-            PlatformInputSource platform;
-            platform.id = source.id;
-            platform.localizedName = source.name;
-            platform.iconName = "input-keyboard";
-            result.push_back(std::move(platform));
-        }
-        return result;
-    }
-    std::optional<std::string> currentInputSourceID() override {
-        const auto sources = sources_.list();
-        const auto index = sources_.currentIndex();
-        if (!index || *index >= sources.size()) return std::nullopt;
-        return sources[*index].id;
-    }
-    bool selectInputSource(const std::string& id) override { return sources_.select(id); }
-    bool canLoadImage(const std::string& path) override { return !qt::readImageFile(path).isNull(); }
-
-private:
-    X11InputSources& sources_;
-};
-
-// Applies the activation policy to each window of the application as it is shown, before it
-// is mapped: windows come and go (alerts, a re-made configuration window).
-class ActivationPolicyFilter final : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->isWindow() && !(widget->windowFlags() & Qt::X11BypassWindowManagerHint))
-                qt::setShownInTaskbar(widget, !settings::hideDockIcon());
-        }
-        return false;
-    }
-};
 
 // SIGINT and SIGTERM end the event loop, so the application terminates as when it quits.
 // Should the main thread not get there (stuck in a step that blocks), SIGALRM's default action
