@@ -1,9 +1,8 @@
 // Reads the stored list of flat rows in pieces side by side and whole: both must give the same
-// rows, or both nothing. The input's own bytes, with the size that makes
-// pieces lowered so that short inputs are cut too; and for one input in four a list of a mebibyte and more built from
-// choices the input makes, whose texts hold commas, brackets, quotes and escapes, with now and
-// then a flaw that only the whole reading may notice (an empty or a trailing element, a row
-// left open).
+// rows, or both nothing. First the input's own bytes, with the size that makes pieces lowered so
+// that short inputs are cut too. Then, for one input in eight, a list of a mebibyte and more
+// built from choices the input makes, whose texts hold commas, brackets, quotes and escapes,
+// some lists with a flaw that only the whole reading would notice.
 
 #include <cstddef>
 #include <cstdint>
@@ -76,25 +75,17 @@ std::string builtList(Choices& choose, std::size_t& rows, bool& flawed) {
     const std::size_t least = (std::size_t{1} << 20) + choose.below(std::size_t{1} << 16);
     std::string text = "[";
     rows = 0;
-    flawed = false;
+    // One list in four has one flaw, at a row chosen ahead: an empty element, a row left open
+    // or a trailing element.
+    const std::size_t flaw = choose.below(12);
+    const std::size_t flawAt = 1 + choose.below(2048);
+    flawed = flaw < 3;
     while (text.size() < least) {
         if (rows > 0) {
             text += ',';
-            // Seldom: padding, an empty element, a row left open.
-            switch (choose.below(512)) {
-            case 0: text.append(choose.below(std::size_t{1} << 17), ' '); break;
-            case 1:
-                text += ',';
-                flawed = true;
-                break;
-            case 2:
-                text.pop_back();
-                text.pop_back();
-                text += ',';
-                flawed = true;
-                break;
-            default: break;
-            }
+            if (choose.below(512) == 0) text.append(choose.below(std::size_t{1} << 17), ' ');
+            if (rows == flawAt && flaw == 0) text.append(choose.below(std::size_t{1} << 19), ' ') += ',';
+            if (rows == flawAt && flaw == 1) text.erase(text.size() - 2, 1);
         }
         text += '{';
         if (choose.below(8) != 0) {
@@ -116,10 +107,7 @@ std::string builtList(Choices& choose, std::size_t& rows, bool& flawed) {
         text += R"("endLeaderKeyStatusAfterActionExecution":true})";
         ++rows;
     }
-    if (choose.below(512) == 0) {
-        text += ',';
-        flawed = true;
-    }
+    if (flaw == 2) text += ',';
     return text + "]";
 }
 
@@ -130,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte chooses the bytes per piece: 1 to 256, from one element a piece to few cuts.
     compare(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), std::size_t{data[0]} + 1);
 
-    // One input in four, so that the short inputs keep most of the time.
-    if (data[size - 1] % 4 != 0) return 0;
+    // One input in eight: a large list takes as long as some hundred short inputs.
+    if (data[size - 1] % 8 != 0) return 0;
     Choices choose(data, size);
     std::size_t rows = 0;
     bool flawed = false;
