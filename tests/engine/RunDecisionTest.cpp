@@ -295,5 +295,22 @@ TEST_F(RunDecisionTest, WaitAgainAtALeafRootDoesNotStartOverEndlessly) {
     EXPECT_EQ(helperRequests().size(), 4u);
 }
 
+// Keys held while a text was awaited go on to the session that starts over, even when its root
+// awaits no text of its own.
+TEST_F(RunDecisionTest, KeysHeldPastAWaitAgainGoOnAtARootThatReportsNoText) {
+    workspace.frontmost = RunningApplication{7, "/usr/share/applications/term.desktop", "term", "Terminal", "/usr/bin/term"};
+    workspace.openURLSucceeds = true;
+    const auto open = [](const char* url) { return act(K::openURL{url, std::nullopt}); };
+    writeConfiguration(
+        Decision::make({}, {keyChance(0, {act(K::getFrontmostApp{GetFrontmostAppKind::localizedName})},
+                                      {messageChance(".*", {open("https://a.example"), act(K::reWaitTriggerKeys{})})}),
+                            keyChance(8, {open("https://c.example")})}));
+    startSession();
+    window.type(0);
+    window.type(8);
+    queue.runUntilIdle();
+    EXPECT_EQ(workspace.openedURLs, (std::vector<std::string>{"https://a.example", "https://c.example"}));
+}
+
 } // namespace
 } // namespace tavlin::test

@@ -140,12 +140,13 @@ TEST_F(SettingsContentViewTest, headersNameTheirApplicationsLongTextsEndInAnElli
     const auto app = flatRow({A}, test::commandTap(), Scope::only({entry}));
     const auto long_ = flatRow({A}, test::commandTap(), Scope::allBut(), "https://on/", "**Bold**" + std::string(600, 'w'));
     const auto off = flatRow({C}, test::commandTap(), Scope::allBut(), "https://off/", std::nullopt, false);
+    const auto longURL = flatRow({C, A}, test::commandTap(), Scope::allBut(), "https://" + std::string(600, 'u'));
     // Every modifier and many keys: more than the badges' column holds, however wide it grows.
     const auto wide = flatRow({A, B, A, B, A, B, A, B, A, B}, LeaderKey::press(HotKey::combo(40, 0x1B00)), Scope::allBut(),
                               "https://wide/");
     // Wider than the narrowest column: the column grows and the badge stays whole.
     const auto backspace = flatRow({51}, test::commandTap(), Scope::allBut(), "https://backspace/");
-    store({app, long_, off, wide, backspace});
+    store({app, long_, off, wide, backspace, longURL});
     show();
     QPalette palette = list()->palette();
     palette.setColor(QPalette::Disabled, QPalette::Text, Qt::blue);
@@ -154,6 +155,7 @@ TEST_F(SettingsContentViewTest, headersNameTheirApplicationsLongTextsEndInAnElli
     list()->viewport()->render(&painted);
     EXPECT_TRUE(painted.textIn(list()->visualRect(model()->index(0, 0))).contains("Writer Pro"));
     EXPECT_TRUE(painted.textIn(list()->visualRect(indexOf(long_))).endsWith(QChar(0x2026)));
+    EXPECT_TRUE(painted.textIn(list()->visualRect(indexOf(longURL))).endsWith(QChar(0x2026)));
     // The leader key gives way first: the trigger keys, which tell rows apart, stay whole.
     const QString badge = painted.textIn(list()->visualRect(indexOf(wide)));
     EXPECT_TRUE(badge.contains(QChar(0x2026))) << badge.toStdString();

@@ -257,6 +257,8 @@ TEST(FlatRowList, AListOfMegabytesReadsAsItsRowsAndFailsAsAWhole) {
 TEST(FlatRowList, PiecesReadAsTheWholeList) {
     const std::string a = makeRow(Scope::only({"/a,[b]"}), {1}).rawValue();
     const std::string b = makeRow(Scope::allBut(), {2}, space, Action(K::openURL{"x\\\",],[\\", std::nullopt})).rawValue();
+    // Between escaped quotes, what would end the element and begin another were it not text.
+    const std::string c = makeRow(Scope::allBut(), {3}, space, Action(K::openURL{"\"}}},{{{\"", std::nullopt})).rawValue();
     const std::string pad(std::size_t{1} << 20, ' ');
     const std::size_t whole = std::size_t{1} << 40;
     struct Case {
@@ -273,7 +275,9 @@ TEST(FlatRowList, PiecesReadAsTheWholeList) {
         {"[" + a + "," + b + "," + a + "]", 1, 3},
         {"[" + a + "," + pad + b + pad + "," + a + "]", std::size_t{512} << 10, 3},
         {"[" + b + "," + b + "," + b + "," + b + "," + b + "]", 1, 5},
+        {"[" + c + "]", 1, 1},
         {"[" + a + ",," + a + "]", 1, std::nullopt},
+        {"[" + a + "," + std::string(a.size(), ' ') + "," + a + "]", 1, std::nullopt},
         {"[" + a + "," + pad + "," + a + "]", std::size_t{512} << 10, std::nullopt},
         {"[" + pad + "," + a + "]", std::size_t{512} << 10, std::nullopt},
         {"[" + a + "," + a + ",]", 1, std::nullopt},

@@ -391,9 +391,10 @@ TEST_F(FlatRowsMigrationTest, TheRecordIsTrustedOnlyForAFileClearlyOlderThanIt) 
     const struct {
         std::time_t recordAfterFileChange; // seconds
         bool trusted;
-    } cases[] = {{0, false}, {2, true}, {1, true}};
+        std::time_t modifiedEarlier; // the edit's time put back, as archivers and copies do
+    } cases[] = {{0, false, 0}, {2, true, 0}, {1, true, 0}, {0, false, 5}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.recordAfterFileChange);
+        SCOPED_TRACE(testing::Message() << c.recordAfterFileChange << " " << c.modifiedEarlier);
         auto recorded = files::identity(file());
         ASSERT_TRUE(recorded);
         {
@@ -402,7 +403,7 @@ TEST_F(FlatRowsMigrationTest, TheRecordIsTrustedOnlyForAFileClearlyOlderThanIt) 
         }
         // The program's write and the edit in one second: the file's times in whole seconds, and
         // the record of the file as it is now, written in the second of its last change.
-        setTimes(file(), {recorded->changed.tv_sec, 0});
+        setTimes(file(), {recorded->changed.tv_sec - c.modifiedEarlier, 0});
         const auto now = files::identity(file());
         ASSERT_TRUE(now);
         ASSERT_EQ(now->size, recorded->size);

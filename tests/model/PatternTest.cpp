@@ -141,6 +141,7 @@ TEST(PatternText, ShownTextsAndHintLabels) {
         {message("(55)"), "Message (regex: \"(55)\")", "Message (regex: \"(55)\"):"},
         {keys({17}), "Key: T", "T:"},
         {keys({0, 11}), "Key: [\"A\", \"B\"]", "A, B:"},
+        {keys({51}), "Key: Backspace", "Backspace:"},
         {always(), "Always match", "Always match:"},
     };
     for (const auto& [kind, shown, hint] : cases) {

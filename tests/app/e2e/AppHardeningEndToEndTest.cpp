@@ -655,6 +655,26 @@ TEST_F(AppHardeningTest, ASecondStartEndsWhateverTheDisplaysSpellingOrTheRuntime
     EXPECT_TRUE(app_->running());
 }
 
+// Where neither lock file can be made, nothing would keep out a second start: this one ends.
+TEST_F(AppHardeningTest, AStartThatCanTakeNoLockEnds) {
+    namespace fs = std::filesystem;
+    home_->writeConfiguration(plainTree);
+    const std::string noBus = "unix:path=" + (home_->root() / "no-bus").string();
+    app_.emplace(TAVLIN_EXECUTABLE, std::vector<std::string>{}, *home_, noBus);
+    ASSERT_TRUE(app_->waitUntilReady()) << app_->outputTail();
+    ASSERT_TRUE(app_->stop());
+    std::size_t folders = 0;
+    for (const auto& folder : {home_->root() / "runtime", home_->root() / "config" / "local.tavlin"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".lock" && fs::remove(entry.path()) && fs::create_directory(entry.path())) ++folders;
+    ASSERT_EQ(folders, 2u);
+
+    AppProcess start(TAVLIN_EXECUTABLE, {}, *home_, noBus);
+    EXPECT_EQ(start.waitForExit(10s), 1) << start.outputTail();
+    EXPECT_FALSE(start.printedReady());
+    EXPECT_EQ(start.outputCount("no instance lock can be taken; this one ends"), 1u) << start.outputTail();
+}
+
 // A lock is held only while its file is the one at its path: lock files unlinked, the settings
 // folder among them, are made and locked again by the running instance, and should a start lock
 // them first, the running one gives way; either way one instance remains.

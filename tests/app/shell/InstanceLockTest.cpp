@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,28 @@ TEST(InstanceLockTest, ATcpConnectionToThisMachineIsTheLocalDisplay) {
     EXPECT_EQ(InstanceLock::displayName(client, "127.0.0.1:" + std::to_string(number)), "_" + std::to_string(number));
     ::close(client);
     ::close(server);
+}
+
+// The server's own socket, in the folder or abstract: the display of its number, as ":N" names it,
+// so that builds that know the socket and builds that know only $DISPLAY keep each other out.
+TEST(InstanceLockTest, TheServersUnixSocketIsTheLocalDisplay) {
+    char folder[] = "/tmp/instance-socket-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    for (const std::string& path : {std::string(folder) + "/X5", std::string(1, '\0') + folder + "/X5"}) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, path.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), length), 0) << path;
+        ASSERT_EQ(::listen(server, 1), 0);
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(InstanceLock::displayName(client, ":9"), "_5") << path.substr(1);
+        ::close(client);
+        ::close(server);
+    }
+    fs::remove_all(folder);
 }
 
 class InstanceLockFilesTest : public ::testing::Test {
@@ -96,6 +120,14 @@ TEST_F(InstanceLockFilesTest, ALockWhoseFilesWereUnlinkedIsTakenAgainOrLost) {
     InstanceLock third;
     ASSERT_EQ(third.acquire("_7"), InstanceLock::State::held);
     EXPECT_EQ(holder.recheck(), InstanceLock::State::heldByAnother);
+}
+
+// A folder where each lock file goes: no lock is held, and the start is told so.
+TEST_F(InstanceLockFilesTest, NoLockIsHeldWhereNoLockFileCanBeMade) {
+    for (const auto& path : InstanceLock::files("_8")) fs::create_directories(path);
+    InstanceLock lock;
+    EXPECT_EQ(lock.acquire("_8"), InstanceLock::State::unavailable);
+    EXPECT_EQ(lock.recheck(), InstanceLock::State::unavailable);
 }
 
 } // namespace
