@@ -12,6 +12,8 @@ cd "$root"
 
 log() { printf '[check-layers.sh] %s\n' "$*" >&2; }
 
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { log "error: $root is no git checkout"; exit 2; }
+
 status=0
 # report TITLE FINDINGS: prints the findings under their rule, if there are any.
 report() {
@@ -107,13 +109,13 @@ report "a layer includes from a layer drawn above it" "$(
       if (row(from) < row(to) || (window(from) != "" && window(to) != "" && window(from) != window(to))) print }' <<<"$includes"
 )"
 
-# 3. Code, comments, tests, scripts and file names never name the requirements documents: no
-#    "spec", no "Part 2.101". Naming a public standard ("the XDG Base Directory Specification") is
-#    fine: a line that names one is passed over.
+# 3. Code, comments, tests, scripts and file names never name the requirements documents, by
+#    name or by the numbers of their sections; only the guide (docs/) may. A line that names a
+#    public standard ("the XDG Base Directory Specification") is passed over.
 code=()
 for file in "${files[@]}"; do
-  # This script names the patterns it looks for.
-  [[ -f $file && $file != docs/* && $file != *.md && $file != scripts/check-layers.sh ]] && code+=("$file")
+  # This script spells out the patterns it looks for.
+  [[ -f $file && $file != docs/* && $file != scripts/check-layers.sh ]] && code+=("$file")
 done
 report "a file name names the requirements documents" "$(
   printf '%s\n' "${files[@]}" | grep -E '(^|[^A-Za-z])[Ss]pec([^a-z]|$)|[a-z]Spec([^a-z]|$)' || true
