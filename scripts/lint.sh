@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Lints the shell scripts with shellcheck and src/ with clang-tidy (the checks .clang-tidy names).
-# Any finding fails.
+# Lints the shell scripts with shellcheck, checks the layers by grep (check-layers.sh) and lints
+# src/ with clang-tidy (the checks .clang-tidy names). Any finding fails.
 #
 #   lint.sh [BUILD_DIR]   BUILD_DIR holds the compile_commands.json of a clang build
 #                         (default: build, which CI builds with clang)
@@ -26,6 +26,9 @@ status=0
 log "shellcheck"
 shell_scripts=(.ci/run scripts/*.sh scripts/lib/*.sh bench/*.sh)
 shellcheck "${shell_scripts[@]}" || status=1
+
+log "the layers' rules (check-layers.sh)"
+"$root/scripts/check-layers.sh" || status=1
 
 # Only our own sources; the files moc and the resource compiler write are not ours to lint.
 log "clang-tidy over src/"

@@ -7,6 +7,7 @@
 #include "platform/base/Diagnostics.h"
 #include "platform/desktop/Alerts.h"
 #include "platform/desktop/OpenPanel.h"
+#include "platform/linux/XdgPaths.h"
 #include "sandbox/BookmarksManager.h"
 #include "sandbox/ScopedFileAccess.h"
 
@@ -45,7 +46,7 @@ bool keepBookmark(const FileUrl& url, const ActionEditingRules& rules) {
 } // namespace
 
 std::optional<FileUrl> runPathPanel(PathChooserKind kind, const std::optional<std::string>& folderURL) {
-    const auto settings = pathChooserSettings(kind);
+    const auto settings = pathChooserSettings(kind, xdg::desktopFolders());
     if (kind == PathChooserKind::appleScript && !settings.startFolder) {
         diag::printLine(diag::Category::editor, "the application scripts folder could not be made");
         return std::nullopt;

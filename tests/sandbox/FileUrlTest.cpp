@@ -27,6 +27,21 @@ TEST(FileUrlTest, ParentsComponentsAndContainment) {
     EXPECT_EQ(FileUrl("/../..", false).standardized().path(), "/");
 }
 
+TEST(FileUrls, GiveTheirLocalPath) {
+    EXPECT_EQ(localPathOfFileUrl("file:///home/a%20b/%C3%A9.txt"), "/home/a b/\xC3\xA9.txt");
+    EXPECT_EQ(localPathOfFileUrl("FILE://localhost/x"), "/x");
+    EXPECT_EQ(localPathOfFileUrl("file:/x/y/"), "/x/y/");
+    EXPECT_EQ(localPathOfFileUrl("file:///x?query#fragment"), "/x");
+    EXPECT_EQ(localPathOfFileUrl("file:///a%3Fb%23c"), "/a?b#c");
+    EXPECT_FALSE(localPathOfFileUrl("file://server/x"));
+    EXPECT_FALSE(localPathOfFileUrl("file:///a%00b"));
+    EXPECT_FALSE(localPathOfFileUrl("file:///a%2"));
+    EXPECT_FALSE(localPathOfFileUrl("file:///a%zz"));
+    EXPECT_FALSE(localPathOfFileUrl("file:relative"));
+    EXPECT_FALSE(localPathOfFileUrl("https://example.org/x"));
+    EXPECT_FALSE(localPathOfFileUrl("/plain/path"));
+}
+
 class FileUrlOnDiskTest : public test::SandboxTest {};
 
 TEST_F(FileUrlOnDiskTest, LinksResolveInTheExistingPartAndFoldersAreFound) {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "model/FileHelper.h"
-#include "platform/linux/XdgPaths.h"
+#include "platform/files/FileUrl.h"
 #include "platform/text/PeopleWords.h"
 #include "platform/text/Utf8.h"
 
@@ -52,26 +52,25 @@ bool hasContentType(PathChooserKind kind, const fs::path& path) {
 
 } // namespace
 
-std::optional<fs::path> applicationsFolder() {
-    for (const auto& folder : xdg::dataDirectories()) {
+std::optional<fs::path> applicationsFolder(const DesktopFolders& folders) {
+    for (const auto& folder : folders.data) {
         const auto candidate = folder / "applications";
         if (isDirectory(candidate)) return candidate;
     }
-    const auto& own = xdg::applicationDirectories();
-    if (!own.empty()) return own.front();
+    if (!folders.applications.empty()) return folders.applications.front();
     return std::nullopt;
 }
 
 std::optional<fs::path> chooserFolder(const std::optional<std::string>& folderURL) {
     if (!folderURL) return std::nullopt;
-    const auto path = xdg::localPathOfFileUrl(*folderURL);
+    const auto path = localPathOfFileUrl(*folderURL);
     if (!path || path->empty()) return std::nullopt;
     std::string folder = *path;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return fs::path(folder);
 }
 
-PathChooserSettings pathChooserSettings(PathChooserKind kind) {
+PathChooserSettings pathChooserSettings(PathChooserKind kind, const DesktopFolders& folders) {
     PathChooserSettings settings;
     switch (kind) {
     case PathChooserKind::file:
@@ -86,7 +85,7 @@ PathChooserSettings pathChooserSettings(PathChooserKind kind) {
         break;
     case PathChooserKind::application:
         settings.title = "Choose Application";
-        settings.startFolder = applicationsFolder();
+        settings.startFolder = applicationsFolder(folders);
         break;
     case PathChooserKind::appleScript: {
         settings.title = std::string(words::chooseScript);

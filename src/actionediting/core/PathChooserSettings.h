@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/desktop/DesktopFolders.h"
+
 namespace tavlin {
 
 // What a path row of an action sheet asks the user to choose.
@@ -25,15 +27,16 @@ struct PathChooserSettings {
 };
 
 // The start folder of the script kind is nothing when the application-scripts folder cannot be
-// had; the application kind's settings are those of the list's "Other…" panel.
-PathChooserSettings pathChooserSettings(PathChooserKind kind);
+// had; the application kind's settings are those of the list's "Other…" panel, which starts in
+// applicationsFolder(folders).
+PathChooserSettings pathChooserSettings(PathChooserKind kind, const DesktopFolders& folders);
 
 // The folder a caller asks the panel to open in: only a file URL counts.
 std::optional<std::filesystem::path> chooserFolder(const std::optional<std::string>& folderURL);
 
-// The folder applications are chosen from: the first "applications" folder of the data folders
-// ($XDG_DATA_DIRS, by default /usr/local/share and /usr/share) that exists, else the user's own.
-std::optional<std::filesystem::path> applicationsFolder();
+// The folder applications are chosen from: the first "applications" folder of the shared data
+// folders that exists, else the first folder of application entries (the user's own).
+std::optional<std::filesystem::path> applicationsFolder(const DesktopFolders& folders);
 
 // Whether the panel offers the item: folders always (to open them); files by the kind's content
 // type. Applications are desktop entries or executable files; scripts are executable files.

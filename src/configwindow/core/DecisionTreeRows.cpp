@@ -37,29 +37,25 @@ DecisionTreeRows::DecisionTreeRows(const DecisionPtr& root) {
 void DecisionTreeRows::add(Decision& decision, Row* parent, int depth) {
     auto& siblings = parent ? parent->children : topLevel_;
     siblings.reserve(decision.actions.size() + decision.chances.size());
-    for (std::size_t i = 0; i < decision.actions.size(); ++i) {
+    // The next row among the siblings, for the item at `index` of the decision's list of its kind.
+    const auto addRow = [&](Row::Kind kind, std::size_t index) -> Row& {
         Row& row = rows_.emplace_back();
-        row.kind = Row::Kind::action;
+        row.kind = kind;
         row.parent = parent;
         row.row = static_cast<int>(siblings.size());
         row.depth = depth;
         row.container = &decision;
-        row.index = static_cast<int>(i);
+        row.index = static_cast<int>(index);
         siblings.push_back(&row);
-        actions_.emplace(decision.actions[i].id, &row);
-    }
+        return row;
+    };
+    for (std::size_t i = 0; i < decision.actions.size(); ++i)
+        actions_.emplace(decision.actions[i].id, &addRow(Row::Kind::action, i));
     for (std::size_t i = 0; i < decision.chances.size(); ++i) {
         const ChancePtr& chance = decision.chances[i];
         if (!chance) continue;
-        Row& row = rows_.emplace_back();
-        row.kind = Row::Kind::chance;
-        row.parent = parent;
-        row.row = static_cast<int>(siblings.size());
-        row.depth = depth;
-        row.container = &decision;
-        row.index = static_cast<int>(i);
+        Row& row = addRow(Row::Kind::chance, i);
         row.chance = chance.get();
-        siblings.push_back(&row);
         chances_.emplace(chance->id, &row);
         if (chance->decision) add(*chance->decision, &row, depth + 1);
     }

@@ -17,9 +17,8 @@ const PatternParamsByKind& defaultPatternParams() {
 
 PatternParamsByKind patternParams(const Pattern& pattern) {
     auto params = defaultPatternParams();
-    if (const auto* key = pattern.kind.get<Pattern::Kind::key>()) params[PK::key] = {PatternParams::key{key->allowedKeyCodes}};
-    else if (const auto* message = pattern.kind.get<Pattern::Kind::message>())
-        params[PK::message] = {PatternParams::message{message->regex}};
+    if (const auto* key = pattern.kind.get<Pattern::Kind::key>()) params[PK::key] = {*key};
+    else if (const auto* message = pattern.kind.get<Pattern::Kind::message>()) params[PK::message] = {*message};
     return params;
 }
 
@@ -28,10 +27,9 @@ std::optional<Pattern> makePattern(PK kind, const PatternParamsByKind& params) {
     const auto found = params.find(kind);
     if (found != params.end()) {
         if (kind == PK::key) {
-            if (const auto* key = std::get_if<PatternParams::key>(&found->second.value))
-                return Pattern(Pattern::Kind::key{key->allowedKeyCodes});
+            if (const auto* key = std::get_if<PatternParams::key>(&found->second.value)) return Pattern(*key);
         } else if (const auto* message = std::get_if<PatternParams::message>(&found->second.value)) {
-            return Pattern(Pattern::Kind::message{message->regex});
+            return Pattern(*message);
         }
     }
     diag::printLine(diag::Category::editor, "");

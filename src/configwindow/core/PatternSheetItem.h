@@ -12,19 +12,11 @@
 
 namespace tavlin {
 
-// The editable values of one pattern kind in the pattern sheet.
+// The editable values of one pattern kind in the pattern sheet: those of the kind itself.
 struct PatternParams {
-    struct key {
-        std::vector<std::int64_t> allowedKeyCodes;
-        friend bool operator==(const key&, const key&) = default;
-    };
-    struct message {
-        std::string regex;
-        friend bool operator==(const message&, const message&) = default;
-    };
-    struct alwaysMatch {
-        friend bool operator==(const alwaysMatch&, const alwaysMatch&) = default;
-    };
+    using key = Pattern::Kind::key;
+    using message = Pattern::Kind::message;
+    using alwaysMatch = Pattern::Kind::alwaysMatch;
     std::variant<key, message, alwaysMatch> value;
     friend bool operator==(const PatternParams&, const PatternParams&) = default;
 };

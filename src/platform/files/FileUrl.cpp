@@ -1,6 +1,8 @@
 #include "platform/files/FileUrl.h"
 
+#include <cctype>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace tavlin {
@@ -148,6 +150,41 @@ FileUrl FileUrl::withoutSecurityScope() const {
     FileUrl result = *this;
     result.securityScope_.reset();
     return result;
+}
+
+std::optional<std::string> localPathOfFileUrl(std::string_view url) {
+    constexpr std::string_view scheme = "file:";
+    if (url.size() < scheme.size()) return std::nullopt;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return std::nullopt;
+    }
+    std::string_view rest = url.substr(scheme.size());
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        const auto slash = rest.find('/');
+        if (slash == std::string_view::npos) return std::nullopt;
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && host != "localhost") return std::nullopt;
+        rest.remove_prefix(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.empty() || rest.front() != '/') return std::nullopt;
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        if (i + 2 >= rest.size() || !std::isxdigit(static_cast<unsigned char>(rest[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            return std::nullopt;
+        }
+        const char byte = static_cast<char>(std::stoi(std::string(rest.substr(i + 1, 2)), nullptr, 16));
+        if (byte == '\0') return std::nullopt;
+        path += byte;
+        i += 2;
+    }
+    return path;
 }
 
 } // namespace tavlin

@@ -59,4 +59,8 @@ private:
     std::optional<std::string> securityScope_;
 };
 
+// The local path a file URL names ("file:///a%20b" gives "/a b"; host empty or "localhost").
+// Nothing for other URLs, remote hosts or a path with NUL.
+std::optional<std::string> localPathOfFileUrl(std::string_view url);
+
 } // namespace tavlin

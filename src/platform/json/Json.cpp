@@ -248,6 +248,10 @@ public:
         inArray = !levels_.empty() && !levels_.back().object;
         return inArray && levels_.back().count++ > 0;
     }
+    void beginValue() {
+        bool inArray = false;
+        beginValue(inArray);
+    }
 
     CodingPath codingPath() const {
         CodingPath path;
@@ -259,11 +263,18 @@ public:
         return path;
     }
 
-    [[noreturn]] void throwNotFinite(double value) const {
+    // A number JSON has no text for, and a value without a JSON form, fail where they would
+    // begin, so that the path names them. The writer and the check both refuse them here.
+    void checkFinite(double value) {
+        if (std::isfinite(value)) return;
+        beginValue();
         throw EncodingError(codingPath(), "Unable to encode " + std::string(std::isnan(value) ? "NaN" : "an infinite number") +
                                               " directly in JSON.");
     }
-    [[noreturn]] void throwUnencodable() const { throw EncodingError(codingPath(), "The value has no JSON form."); }
+    [[noreturn]] void refuseUnencodable() {
+        beginValue();
+        throw EncodingError(codingPath(), "The value has no JSON form.");
+    }
 
 private:
     struct Level {
@@ -308,8 +319,8 @@ public:
         putNumber(out_, value);
     }
     void number(double value) override {
-        beforeValue(); // so that the path of the error names this element
-        if (!std::isfinite(value)) levels_.throwNotFinite(value);
+        levels_.checkFinite(value);
+        beforeValue();
         putNumber(out_, value);
     }
     void null() override {
@@ -318,10 +329,7 @@ public:
     }
 
 protected:
-    [[noreturn]] void unencodable() override {
-        beforeValue();
-        levels_.throwUnencodable();
-    }
+    [[noreturn]] void unencodable() override { levels_.refuseUnencodable(); }
 
 private:
     // An element of an array starts on a line of its own; a member's value follows its name.
@@ -368,29 +376,22 @@ public:
     using Sink::beginObject;
 
     void key(std::string_view name) override { levels_.beginMember(name); }
-    void string(std::string_view) override { beforeValue(); }
-    void boolean(bool) override { beforeValue(); }
-    void integer(std::int64_t) override { beforeValue(); }
-    void unsignedInteger(std::uint64_t) override { beforeValue(); }
+    void string(std::string_view) override { levels_.beginValue(); }
+    void boolean(bool) override { levels_.beginValue(); }
+    void integer(std::int64_t) override { levels_.beginValue(); }
+    void unsignedInteger(std::uint64_t) override { levels_.beginValue(); }
     void number(double value) override {
-        beforeValue();
-        if (!std::isfinite(value)) levels_.throwNotFinite(value);
+        levels_.checkFinite(value);
+        levels_.beginValue();
     }
-    void null() override { beforeValue(); }
+    void null() override { levels_.beginValue(); }
 
 protected:
-    [[noreturn]] void unencodable() override {
-        beforeValue();
-        levels_.throwUnencodable();
-    }
+    [[noreturn]] void unencodable() override { levels_.refuseUnencodable(); }
 
 private:
-    void beforeValue() {
-        bool inArray = false;
-        levels_.beginValue(inArray);
-    }
     void open(bool object) {
-        beforeValue();
+        levels_.beginValue();
         levels_.open(object);
         // The parser refuses deeper documents: what it cannot read back must not be written.
         if (levels_.depth() > static_cast<std::size_t>(maximumNestingDepth)) {

@@ -84,20 +84,40 @@ private:
         }
     }
 
+    // Reads a container from its opening bracket to `close`: nothing, or items separated by
+    // commas, each read by `readItem` from its first character on.
+    template <typename ReadItem>
+    void parseItems(int depth, char close, ReadItem readItem) {
+        checkDepth(depth);
+        ++p_;
+        skipWhitespace();
+        if (p_ != end_ && *p_ == close) {
+            ++p_;
+            return;
+        }
+        while (true) {
+            skipWhitespace();
+            readItem();
+            skipWhitespace();
+            if (p_ == end_) fail("unexpected end of data");
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == close) {
+                ++p_;
+                return;
+            }
+            fail(std::string("expected ',' or '") + close + "'");
+        }
+    }
+
     // Members and elements gather on stacks shared by all levels and move into their container
     // once it is complete, so each container is allocated once at its final size instead of
     // growing member by member.
     Value parseObject(int depth) {
-        checkDepth(depth);
-        ++p_;
         const std::size_t first = keys_.size();
-        skipWhitespace();
-        if (p_ != end_ && *p_ == '}') {
-            ++p_;
-            return Value::object();
-        }
-        while (true) {
-            skipWhitespace();
+        parseItems(depth, '}', [this, depth] {
             if (p_ == end_ || *p_ != '"') fail("expected a member name");
             keys_.push_back(parseString());
             skipWhitespace();
@@ -105,18 +125,8 @@ private:
             ++p_;
             skipWhitespace();
             values_.push_back(parseValue(depth));
-            skipWhitespace();
-            if (p_ == end_) fail("unexpected end of data");
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ == '}') {
-                ++p_;
-                return takeObject(first);
-            }
-            fail("expected ',' or '}'");
-        }
+        });
+        return takeObject(first);
     }
 
     Value takeObject(std::size_t first) {
@@ -157,34 +167,14 @@ private:
     }
 
     Value parseArray(int depth) {
-        checkDepth(depth);
-        ++p_;
         const std::size_t first = values_.size();
-        skipWhitespace();
-        if (p_ != end_ && *p_ == ']') {
-            ++p_;
-            return Value::array();
-        }
-        while (true) {
-            skipWhitespace();
-            values_.push_back(parseValue(depth));
-            skipWhitespace();
-            if (p_ == end_) fail("unexpected end of data");
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ == ']') {
-                ++p_;
-                Value value = Value::array();
-                auto& array = value.get_ref<Value::array_t&>();
-                const auto elements = values_.begin() + static_cast<std::ptrdiff_t>(first);
-                array.assign(std::make_move_iterator(elements), std::make_move_iterator(values_.end()));
-                values_.erase(elements, values_.end());
-                return value;
-            }
-            fail("expected ',' or ']'");
-        }
+        parseItems(depth, ']', [this, depth] { values_.push_back(parseValue(depth)); });
+        Value value = Value::array();
+        auto& array = value.get_ref<Value::array_t&>();
+        const auto elements = values_.begin() + static_cast<std::ptrdiff_t>(first);
+        array.assign(std::make_move_iterator(elements), std::make_move_iterator(values_.end()));
+        values_.erase(elements, values_.end());
+        return value;
     }
 
     static int hexDigit(char c) {

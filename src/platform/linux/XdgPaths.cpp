@@ -1,7 +1,6 @@
 #include "platform/linux/XdgPaths.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <system_error>
 
@@ -38,41 +37,6 @@ bool isUrl(std::string_view text) {
     if (!isAlpha(text[0])) return false;
     return std::all_of(text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(colon),
                        [&](char c) { return isAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; });
-}
-
-std::optional<std::string> localPathOfFileUrl(std::string_view url) {
-    constexpr std::string_view scheme = "file:";
-    if (url.size() < scheme.size()) return std::nullopt;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return std::nullopt;
-    }
-    std::string_view rest = url.substr(scheme.size());
-    if (rest.substr(0, 2) == "//") {
-        rest.remove_prefix(2);
-        const auto slash = rest.find('/');
-        if (slash == std::string_view::npos) return std::nullopt;
-        const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && host != "localhost") return std::nullopt;
-        rest.remove_prefix(slash);
-    }
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    if (rest.empty() || rest.front() != '/') return std::nullopt;
-    std::string path;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] != '%') {
-            path += rest[i];
-            continue;
-        }
-        if (i + 2 >= rest.size() || !std::isxdigit(static_cast<unsigned char>(rest[i + 1])) ||
-            !std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
-            return std::nullopt;
-        }
-        const char byte = static_cast<char>(std::stoi(std::string(rest.substr(i + 1, 2)), nullptr, 16));
-        if (byte == '\0') return std::nullopt;
-        path += byte;
-        i += 2;
-    }
-    return path;
 }
 
 std::optional<std::filesystem::path> resolveExecutable(const std::string& program) {
@@ -119,6 +83,8 @@ std::vector<std::filesystem::path> applicationDirectories() {
     for (const auto& folder : dataDirectories()) directories.push_back(folder / "applications");
     return directories;
 }
+
+DesktopFolders desktopFolders() { return {.data = dataDirectories(), .applications = applicationDirectories()}; }
 
 void ignoreRelativeFolders() {
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {

@@ -6,21 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/desktop/DesktopFolders.h"
+
 // Paths on the Linux desktop that GIO does not answer as we need them. Desktop entries
 // themselves are GIO's (ApplicationCatalog). g_find_program_in_path neither resolves links
 // (a window's process is known by /proc/<pid>/exe, the real file) nor skips the empty PATH
-// entries that mean the current folder; the actions store file URLs that the Qt-free core
-// turns into paths; and the choosers start in the applications folders, which GIO does not
-// name.
+// entries that mean the current folder; and the choosers start in the applications folders,
+// which GIO does not name.
 namespace tavlin::xdg {
 
 // Whether the text starts with a URL scheme and a colon (a letter, then letters, digits, "+",
 // "-", "."): never a path, nor an "-option".
 bool isUrl(std::string_view text);
-
-// The local path a file URL names ("file:///a%20b" gives "/a b"; host empty or "localhost").
-// Nothing for other URLs, remote hosts or a path with NUL.
-std::optional<std::string> localPathOfFileUrl(std::string_view url);
 
 // `program` as the system would run it: a name without "/" is looked up in PATH (empty entries,
 // which would mean the current folder, are skipped); the result must be an executable regular
@@ -39,6 +36,9 @@ std::vector<std::filesystem::path> configDirectories();
 // The applications folders in order of precedence: $XDG_DATA_HOME (else ~/.local/share), then
 // each of dataDirectories().
 std::vector<std::filesystem::path> applicationDirectories();
+
+// Both lists, for the core code that is handed them.
+DesktopFolders desktopFolders();
 
 // Drops the relative folders from this process's XDG base-directory variables (a variable left
 // with none is unset, so its default applies). GLib takes them as they are, once per process, and

@@ -17,31 +17,35 @@ class PathChooserSettingsTest : public TempHomeTest {};
 
 TEST_F(PathChooserSettingsTest, EachKindHasItsPanel) {
     const auto home = std::filesystem::path(std::getenv("HOME"));
-    const auto file = pathChooserSettings(PathChooserKind::file);
+    const auto file = pathChooserSettings(PathChooserKind::file, {});
     EXPECT_EQ(file.title, "Choose File");
     EXPECT_EQ(file.startFolder, home);
     EXPECT_TRUE(file.canChooseFiles && !file.canChooseDirectories);
     EXPECT_EQ(file.prompt, "Choose");
     EXPECT_EQ(file.nameFieldLabel, "Choose:");
     EXPECT_TRUE(file.showsHiddenFiles && file.canCreateDirectories && file.extensionHidden);
-    const auto folder = pathChooserSettings(PathChooserKind::folder);
+    const auto folder = pathChooserSettings(PathChooserKind::folder, {});
     EXPECT_EQ(folder.title, "Choose Folder");
     EXPECT_TRUE(!folder.canChooseFiles && folder.canChooseDirectories);
-    EXPECT_EQ(pathChooserSettings(PathChooserKind::executable).startFolder, std::filesystem::path("/"));
-    EXPECT_EQ(pathChooserSettings(PathChooserKind::executable).title, "Choose Executable File");
-    const auto script = pathChooserSettings(PathChooserKind::appleScript);
+    EXPECT_EQ(pathChooserSettings(PathChooserKind::executable, {}).startFolder, std::filesystem::path("/"));
+    EXPECT_EQ(pathChooserSettings(PathChooserKind::executable, {}).title, "Choose Executable File");
+    const auto script = pathChooserSettings(PathChooserKind::appleScript, {});
     EXPECT_EQ(script.title, "Choose Script");
     EXPECT_EQ(script.startFolder, FileHelper::applicationScriptsDirectory());
     EXPECT_EQ(script.message, "Your scripts live in " + FileHelper::applicationScriptsDirectory()->string());
     EXPECT_FALSE(file.message);
 
+    // The first shared data folder that holds applications, else the user's own folder of them.
     const auto data = home / "data";
     std::filesystem::create_directories(data / "none");
     std::filesystem::create_directories(data / "second" / "applications");
-    setenv("XDG_DATA_DIRS", ((data / "none").string() + "::" + (data / "second").string()).c_str(), 1);
-    const auto application = pathChooserSettings(PathChooserKind::application);
+    const auto own = home / "own" / "applications";
+    const auto application = pathChooserSettings(PathChooserKind::application,
+                                                 {.data = {data / "none", data / "second"}, .applications = {own}});
     EXPECT_EQ(application.title, "Choose Application");
     EXPECT_EQ(application.startFolder, data / "second" / "applications");
+    EXPECT_EQ(applicationsFolder({.data = {data / "none"}, .applications = {own, data / "second" / "applications"}}), own);
+    EXPECT_EQ(applicationsFolder({}), std::nullopt);
 }
 
 TEST_F(PathChooserSettingsTest, ContentTypesAreOfferedAndCheckedAgain) {
@@ -77,7 +81,7 @@ using Kind = PathChooserKind;
 class ChooserSettingsTest : public test::TempHomeTest {};
 
 TEST_F(ChooserSettingsTest, eachKindHasItsTextsAndFolder) {
-    const auto file = pathChooserSettings(Kind::file);
+    const auto file = pathChooserSettings(Kind::file, {});
     EXPECT_EQ(file.title, "Choose File");
     EXPECT_TRUE(file.canChooseFiles);
     EXPECT_FALSE(file.canChooseDirectories);
@@ -85,17 +89,17 @@ TEST_F(ChooserSettingsTest, eachKindHasItsTextsAndFolder) {
     EXPECT_EQ(file.prompt, "Choose");
     EXPECT_TRUE(file.showsHiddenFiles && file.extensionHidden && file.canCreateDirectories);
 
-    const auto folder = pathChooserSettings(Kind::folder);
+    const auto folder = pathChooserSettings(Kind::folder, {});
     EXPECT_EQ(folder.title, "Choose Folder");
     EXPECT_FALSE(folder.canChooseFiles);
     EXPECT_TRUE(folder.canChooseDirectories);
 
-    const auto executable = pathChooserSettings(Kind::executable);
+    const auto executable = pathChooserSettings(Kind::executable, {});
     EXPECT_EQ(executable.title, "Choose Executable File");
     EXPECT_EQ(executable.startFolder, "/");
     EXPECT_FALSE(executable.message);
 
-    const auto script = pathChooserSettings(Kind::appleScript);
+    const auto script = pathChooserSettings(Kind::appleScript, {});
     const auto scripts = FileHelper::applicationScriptsDirectory();
     ASSERT_TRUE(scripts);
     EXPECT_EQ(script.title, "Choose Script");

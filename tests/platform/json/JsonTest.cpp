@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -100,6 +101,21 @@ TEST(JsonEncode, RefusesNumbersThatAreNotFinite) {
     }
 }
 
+TEST(JsonEncode, RefusesBinaryDataWhereItStands) {
+    const Value value = Value::object({{"list", Value::array({1, Value::binary({1, 2})})}});
+    for (const auto& encode : {std::function<void()>([&] { json::encode(value); }), std::function<void()>([&] {
+                                   json::checkEncodable([&](json::Sink& sink) { sink.value(value); });
+                               })}) {
+        try {
+            encode();
+            ADD_FAILURE() << "binary data was encoded";
+        } catch (const EncodingError& error) {
+            EXPECT_EQ(describeCodingPath(error.codingPath()), "list[1]");
+            EXPECT_EQ(error.debugDescription(), "The value has no JSON form.");
+        }
+    }
+}
+
 TEST(JsonEncode, WritesShortestDoublesThatRoundTripExactly) {
     EXPECT_EQ(json::encode(Value(0.1)), "0.1");
     EXPECT_EQ(json::encode(Value(-2.5)), "-2.5");
@@ -150,6 +166,30 @@ TEST(JsonParse, RefusesEmptyAndTruncatedDocuments) {
         SCOPED_TRACE(text);
         expectCorrupted(text);
     }
+}
+
+TEST(JsonParse, NamesWhatAContainerLacksAndWhere) {
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"[1 2]", "expected ',' or ']' at offset 3"},    {R"({"a":1 "b":2})", "expected ',' or '}' at offset 7"},
+        {"{1:2}", "expected a member name at offset 1"}, {R"({"a",1})", "expected ':' at offset 4"},
+        {"[1,", "unexpected end of data at offset 3"},   {R"({"a":1)", "unexpected end of data at offset 6"},
+    };
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            json::parse(text);
+            ADD_FAILURE() << "parsed";
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.debugDescription(), std::string("The given data was not valid JSON: ") + reason + ".");
+        }
+    }
+    EXPECT_EQ(json::parse(" { } "), Value::object());
+    EXPECT_EQ(json::parse("[ ]"), Value::array());
+    EXPECT_EQ(json::parse(R"([{"a":[]},[{}]])"),
+              Value::array({Value::object({{"a", Value::array()}}), Value::array({Value::object()})}));
 }
 
 TEST(JsonParse, RefusesInvalidUtf8) {
