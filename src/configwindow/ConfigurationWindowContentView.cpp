@@ -20,6 +20,7 @@
 #include "configwindow/PatternComposeSheet.h"
 #include "configwindow/core/ContextMenu.h"
 #include "configwindow/core/MenuItem.h"
+#include "engine/Engine.h"
 #include "engine/HotKeyManager.h"
 #include "model/Settings.h"
 #include "platform/desktop/Workspace.h"
@@ -163,7 +164,7 @@ void ConfigurationWindowContentView::buildTreePage() {
     if (treeView_) return;
     auto* treeLayout = new QVBoxLayout(treePage_);
     auto* topRow = new QHBoxLayout();
-    leaderKeyColumn_ = new LeaderKeyColumn(model_, HotKeyManager::shared(), treePage_);
+    leaderKeyColumn_ = new LeaderKeyColumn(model_, Engine::current().hotKeys, treePage_);
     borderToggle_ = new QCheckBox(QStringLiteral("Show Decision Border"), treePage_);
     borderToggle_->setAccessibleName(borderToggle_->text());
     connect(borderToggle_, &QCheckBox::toggled, this, [this](bool on) {

@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         resetLeaderKeyState();
-        ShellServices::shared().reloadLeaderKeys = [this](bool skipHotKeys) {
+        engine.shell.reloadLeaderKeys = [this](bool skipHotKeys) {
             EXPECT_FALSE(skipHotKeys);
             ++leaderKeyRegistrations;
         };
@@ -231,13 +231,13 @@ TEST_F(ShellTest, FrontmostTrackingSkipsThisProgram) {
     delegate.appActivated(b, false);
     diag::Capture capture;
     delegate.appActivated(self, true);
-    EXPECT_EQ(FrontmostApplications::shared().current, b);
-    EXPECT_EQ(FrontmostApplications::shared().previous, a);
+    EXPECT_EQ(engine.frontmost.current, b);
+    EXPECT_EQ(engine.frontmost.previous, a);
     ASSERT_EQ(capture.lines().size(), 1u);
     EXPECT_EQ(capture.lines()[0].rfind("unexpectedly found nil while accessing bundleURL of NSRunningApp(", 0), 0u);
     // Back in front after no application was: still the one before it is the previous one.
     delegate.appActivated(b, false);
-    EXPECT_EQ(FrontmostApplications::shared().previous, a);
+    EXPECT_EQ(engine.frontmost.previous, a);
 }
 
 // Handed to no application, or to one of our own windows, the front is no listed application's.

@@ -70,7 +70,6 @@ protected:
     }
     void TearDown() override {
         resetLeaderKeyState();
-        KeyEventHandlerManager::shared().reset();
         scenes.reset();
         setMainBundleInfo(std::nullopt);
         DeviceInfo::setSources(std::nullopt);
