@@ -55,20 +55,7 @@ std::vector<HotKey> singleModifierLeaderKeys() {
     return keys;
 }
 
-struct LeaderKeyState {
-    // The last reload armed the leader keys and nothing switched them off since.
-    bool armed = false;
-    // The active application is on the disabled list: the leader keys are left to it.
-    bool released = false;
-    std::optional<RunningApplication> activeApplication;
-    // The refused combinations the user has been told of in this run.
-    std::set<std::pair<std::uint32_t, std::uint32_t>> toldRefused;
-};
-
-LeaderKeyState& state() {
-    static LeaderKeyState leaderKeyState;
-    return leaderKeyState;
-}
+LeaderKeyState& state() { return Engine::current().leaderKeyState; }
 
 // Once per combination and run: the key does nothing, and the user would not know why.
 void tellRefused(std::uint32_t keyCode, std::uint32_t modifiers, std::int32_t status) {
@@ -132,8 +119,6 @@ bool isArmedSingleModifierLeaderKey(HotKey::SingleTapModifier modifier) {
     return std::any_of(keys.begin(), keys.end(),
                        [modifier](const HotKey& key) { return key.singleModifierInfo()->singleTapModifier == modifier; });
 }
-
-void resetLeaderKeyState() { state() = {}; }
 
 void reloadLeaderKeys(bool skipHotKeys) {
     if (!skipHotKeys) Engine::current().hotKeys.unregisterAll();

@@ -138,7 +138,6 @@ protected:
         EngineTest::SetUp();
         engine.hotKeys.setRegistrar(&registrar);
         engine.keyEvents.setMonitor(&monitor);
-        resetLeaderKeyState();
     }
 
     // The fakes go before the engine: it lets go of them first.
@@ -146,7 +145,6 @@ protected:
         engine.keyEvents.reset();
         engine.keyEvents.setMonitor(nullptr);
         engine.hotKeys.setRegistrar(nullptr);
-        resetLeaderKeyState();
         EngineTest::TearDown();
     }
 

@@ -35,7 +35,6 @@ class ShellTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        resetLeaderKeyState();
         engine.shell.reloadLeaderKeys = [this](bool skipHotKeys) {
             EXPECT_FALSE(skipHotKeys);
             ++leaderKeyRegistrations;
@@ -45,7 +44,6 @@ protected:
     void TearDown() override {
         HelperApp::setDefaultApplicationLookup(nullptr);
         app::setShowConfigurationWindowURLHandler(nullptr);
-        resetLeaderKeyState();
         EngineTest::TearDown();
     }
 

@@ -69,7 +69,6 @@ protected:
         window().setConfiguration(configurationWithAuthor(std::nullopt));
     }
     void TearDown() override {
-        resetLeaderKeyState();
         scenes.reset();
         setMainBundleInfo(std::nullopt);
         DeviceInfo::setSources(std::nullopt);
