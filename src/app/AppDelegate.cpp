@@ -95,8 +95,8 @@ void AppDelegate::applicationDidBecomeActive() {
 
 void AppDelegate::applicationWillTerminate() {
     ActionStatistics::writePending();
-    Engine::current().hotKeys.unregisterAll();
-    Engine::current().keyEvents.removeKeyEventHanlder();
+    engine_.hotKeys.unregisterAll();
+    engine_.keyEvents.removeKeyEventHanlder();
 }
 
 void AppDelegate::appActivated(const std::optional<RunningApplication>& application, bool isThisProgram) {
@@ -104,7 +104,7 @@ void AppDelegate::appActivated(const std::optional<RunningApplication>& applicat
         diag::printLine("failed to access running application from userInfo of the activation");
         return;
     }
-    Engine::current().frontmost.applicationDidActivate(*application, isThisProgram);
+    engine_.frontmost.applicationDidActivate(*application, isThisProgram);
     // Our own windows are no listed application: the leader keys work in them.
     leaderKeysFollowActiveApplication(isThisProgram ? std::nullopt : application);
     if (!application->bundlePath)

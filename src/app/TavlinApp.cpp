@@ -225,7 +225,7 @@ struct TavlinApp::Parts {
     QTimer lockWatch;
     std::optional<std::chrono::steady_clock::time_point> lockTakenSince;
     bool busLost = false;
-    AppDelegate delegate;
+    AppDelegate delegate{engine};
     LoadedConfiguration loadedConfiguration;
     bool terminated = false;
     // Started at login: the launch makes the configuration window but does not show it.

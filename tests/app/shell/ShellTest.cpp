@@ -59,7 +59,7 @@ protected:
 
 TEST_F(ShellTest, FirstLaunchStoresTheDefaultRowsGeneratesTheFileAndRegistersTwice) {
     ASSERT_FALSE(std::filesystem::exists(configurationFile()));
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     EXPECT_TRUE(settings::flatKeysAndActionRows().has_value());
     const auto configuration = loadConfiguration(SearchPathDirectory::applicationSupport, Configuration::relativePath());
@@ -70,7 +70,7 @@ TEST_F(ShellTest, FirstLaunchStoresTheDefaultRowsGeneratesTheFileAndRegistersTwi
 TEST_F(ShellTest, ATreeConfigurationIsNeverRegenerated) {
     writeConfiguration(Decision::make({}, {keyChance(0, {})}));
     const std::string before = fileText(configurationFile());
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     settingsStore()->set("anything", true);
     queue.runUntilIdle();
@@ -79,7 +79,7 @@ TEST_F(ShellTest, ATreeConfigurationIsNeverRegenerated) {
 }
 
 TEST_F(ShellTest, AGeneratedConfigurationFollowsEveryChangeOfTheRowsOnce) {
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     queue.runUntilIdle();
     const int afterLaunch = leaderKeyRegistrations;
@@ -98,7 +98,7 @@ TEST_F(ShellTest, AGeneratedConfigurationFollowsEveryChangeOfTheRowsOnce) {
 // Every session stores the input window's place and width and a suggested application beside
 // the rows: none of that may rewrite a generated configuration or register the leader keys.
 TEST_F(ShellTest, OnlyAChangeOfWhatTheRowsMakeRewritesAGeneratedConfiguration) {
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     queue.runUntilIdle();
     const int afterLaunch = leaderKeyRegistrations;
@@ -137,7 +137,7 @@ TEST_F(ShellTest, AStartOnTheFileItsRowsMakeWritesNothing) {
 
     Configuration::upgradeFileIfNeeded();
     const auto loaded = TavlinApp::loadConfigurationForWindow();
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     queue.runUntilIdle();
     EXPECT_EQ(files::identity(configurationFile()), identity);
@@ -158,7 +158,7 @@ TEST_F(ShellTest, AStartOnTheFileItsRowsMakeWritesNothing) {
 // rows another program stores after it are read again before the file is made from them.
 TEST_F(ShellTest, RowsAnotherProgramStoresAreReadAgainBeforeTheFileIsMadeFromThem) {
     storeRows(FlatKeysAndActionRow::defaultRows("/usr/share/applications/a.desktop"));
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     queue.runUntilIdle();
     const auto before = settings::storedFlatKeysAndActionRows();
@@ -221,7 +221,7 @@ TEST_F(ShellTest, AnInvalidConfigurationIsLeftAloneAfterAChange) {
 }
 
 TEST_F(ShellTest, FrontmostTrackingSkipsThisProgram) {
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     RunningApplication a{10, "/a.desktop", "a", "A", "/bin/a"};
     RunningApplication b{11, "/b.desktop", "b", "B", "/bin/b"};
     RunningApplication self{12, std::nullopt, std::nullopt, "tavlin", "/bin/tavlin"};
@@ -241,7 +241,7 @@ TEST_F(ShellTest, FrontmostTrackingSkipsThisProgram) {
 // Handed to no application, or to one of our own windows, the front is no listed application's.
 TEST_F(ShellTest, ALeaderKeyReleaseEndsWhenTheListedApplicationLeavesTheFrontEmptyOrToUs) {
     settings::setStringList(settings::keys::disabledApplications, {"/a.desktop"});
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     const RunningApplication listed{10, "/a.desktop", "a", "A", "/bin/a"};
     delegate.appActivated(listed, false);
     EXPECT_TRUE(leaderKeysReleasedForActiveApplication());
@@ -254,7 +254,7 @@ TEST_F(ShellTest, ALeaderKeyReleaseEndsWhenTheListedApplicationLeavesTheFrontEmp
 }
 
 TEST_F(ShellTest, ClosingTheConfigurationWindowHidesInsteadOfClosing) {
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     app::ConfigurationWindow configuration;
     QWidget settingsWindow;
     settingsWindow.setWindowTitle("Settings");
@@ -295,7 +295,7 @@ TEST_F(ShellTest, ShowingOrTogglingWithoutAWindowOpensTheURL) {
 }
 
 TEST_F(ShellTest, ReactivationBringsTheConfigurationWindowBackOnlyWhenNothingIsShown) {
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     app::ConfigurationWindow configuration;
     delegate.applicationDidBecomeActive();
     EXPECT_TRUE(configuration.isVisible());
@@ -378,7 +378,7 @@ TEST_F(ShellTest, TheFirstBindingOpensTheDefaultWebBrowsersEntry) {
         if (scheme == "https") return "/usr/share/applications/org.example.Browser.desktop";
         return std::nullopt;
     });
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     const auto rows = settings::flatKeysAndActionRows();
     ASSERT_TRUE(rows && rows->size() == 1);
@@ -391,7 +391,7 @@ TEST_F(ShellTest, TheFirstBindingOpensTheDefaultWebBrowsersEntry) {
     EXPECT_EQ(openApp->hideAppIfRunning, expected.action.kind.get<Action::Kind::openApp>()->hideAppIfRunning);
 
     HelperApp::setDefaultApplicationLookup([](const std::string&) { return "/elsewhere/other.desktop"; });
-    AppDelegate again;
+    AppDelegate again(engine);
     again.applicationDidFinishLaunching();
     EXPECT_EQ(settings::flatKeysAndActionRows()->front().action.kind.get<Action::Kind::openApp>()->path,
               "/usr/share/applications/org.example.Browser.desktop");
