@@ -518,7 +518,7 @@ void TavlinApp::Parts::makeWindowModel() {
 
 // The tree editor as the window's content, and its node-edit menu in the window's menu bar.
 void TavlinApp::Parts::fillConfigurationWindow(app::ConfigurationWindow& window) {
-    auto* content = new ConfigurationWindowContentView(*windowModel, *selection,
+    auto* content = new ConfigurationWindowContentView(*windowModel, *selection, engine.hotKeys,
                                                        [this](CommandKind kind) { executor->execute(kind); });
     // A generated configuration is edited as the flat key-binding list, on the content's page
     // for it.

@@ -11,7 +11,6 @@
 #include "configwindow/ConfigurationHotKeyRow.h"
 #include "configwindow/ContentViewHarness.h"
 #include "configwindow/LeaderKeyColumn.h"
-#include "engine/Engine.h"
 #include "engine/HotKeyManager.h"
 #include "model/KeyNames.h"
 #include "platform/files/UserDefaults.h"
@@ -54,8 +53,6 @@ protected:
     }
 
     RecordingHotKeyRegistrar registrar_;
-    Engine engine_;
-    Engine::Installation engineInstalled_{engine_};
 };
 
 TEST_F(LeaderKeyWidgetsTest, TheEditorStartsFromTheHotKeyAndReportsOncePerClick) {
