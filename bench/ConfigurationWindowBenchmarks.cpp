@@ -51,7 +51,8 @@ struct Window {
                                                                                 savedAtThreadSeconds = threadSeconds();
                                                                             }});
     Selection selection{model};
-    ConfigurationWindowContentView view{model, selection, nullptr};
+    HotKeyManager hotKeys;
+    ConfigurationWindowContentView view{model, selection, hotKeys, nullptr};
 
     Window() { view.resize(720, 500); }
     DecisionTreeView& tree() { return *view.treeView(); }

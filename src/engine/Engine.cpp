@@ -11,7 +11,8 @@ Engine* installed = nullptr;
 
 Engine& Engine::current() {
     if (installed) return *installed;
-    static Engine fallback;
+    // Never ended: what it was handed may be gone by the process's end.
+    static Engine& fallback = *new Engine;
     return fallback;
 }
 
