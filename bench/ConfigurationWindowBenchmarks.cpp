@@ -12,6 +12,7 @@
 #include "SampleTree.h"
 #include "configwindow/ConfigurationWindowContentView.h"
 #include "configwindow/DecisionTreeView.h"
+#include "engine/HotKeyManager.h"
 #include "model/Configuration.h"
 
 // The configuration window on the 10,000-chance sample tree, offscreen: opening it, editing it
@@ -50,7 +51,8 @@ struct Window {
                                                                                 savedAtThreadSeconds = threadSeconds();
                                                                             }});
     Selection selection{model};
-    ConfigurationWindowContentView view{model, selection, nullptr};
+    HotKeyManager hotKeys;
+    ConfigurationWindowContentView view{model, selection, hotKeys, nullptr};
 
     Window() { view.resize(720, 500); }
     DecisionTreeView& tree() { return *view.treeView(); }
@@ -152,7 +154,8 @@ void BM_RepaintLongDescriptions(benchmark::State& state) {
     for (int i = 0; i < 20; ++i) root->actions.emplace_back(Action::Kind::sleep{}, std::string(1 << 20, 'x') + std::to_string(i));
     ConfigurationWindowModel model(std::make_shared<Configuration>(std::nullopt, std::vector<HotKey>{}, root));
     Selection selection(model);
-    ConfigurationWindowContentView view(model, selection, nullptr);
+    HotKeyManager hotKeys;
+    ConfigurationWindowContentView view(model, selection, hotKeys, nullptr);
     view.resize(720, 500);
     view.show();
     for (auto _ : state) view.treeView()->viewport()->grab();

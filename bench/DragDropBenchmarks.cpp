@@ -11,6 +11,7 @@
 #include "configwindow/DecisionTreeView.h"
 #include "configwindow/core/DragPayload.h"
 #include "configwindow/core/DropEdits.h"
+#include "engine/HotKeyManager.h"
 #include "model/Configuration.h"
 
 // Dragging in the configuration window on the 10,000-chance sample tree, offscreen: a drag
@@ -23,7 +24,8 @@ QString format(std::string_view type) { return QString::fromLatin1(type.data(), 
 struct Window {
     ConfigurationWindowModel model{std::make_shared<Configuration>(std::nullopt, std::vector<HotKey>{}, sampleTree())};
     Selection selection{model};
-    ConfigurationWindowContentView view{model, selection, nullptr};
+    HotKeyManager hotKeys;
+    ConfigurationWindowContentView view{model, selection, hotKeys, nullptr};
 
     Window() {
         view.resize(720, 500);

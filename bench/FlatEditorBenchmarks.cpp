@@ -15,6 +15,7 @@
 
 #include "actionediting/ApplicationChooserDialog.h"
 #include "app/AppDelegate.h"
+#include "engine/Engine.h"
 #include "engine/ShellServices.h"
 #include "flateditor/RowSections.h"
 #include "flateditor/SettingsContentView.h"
@@ -92,8 +93,10 @@ BENCHMARK(BM_ToggleToConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime(
 // and the suite's observer runs; the leader-key reload decodes the configuration as it does.
 void BM_FlatSessionSettingsWrites(benchmark::State& state) {
     BenchmarkHome home;
+    Engine engine;
+    const Engine::Installation installed(engine);
     settings::setFlatKeysAndActionRows(makeBenchmarkRows(static_cast<int>(state.range(0))));
-    ShellServices::shared().reloadLeaderKeys = [](bool) {
+    engine.shell.reloadLeaderKeys = [](bool) {
         loadConfiguration(SearchPathDirectory::applicationSupport, Configuration::relativePath());
     };
     AppDelegate::reloadConfigurationIfGeneratedFromRows();
@@ -113,7 +116,6 @@ void BM_FlatSessionSettingsWrites(benchmark::State& state) {
         AppDelegate::reloadConfigurationIfGeneratedFromRows();
         if (inode() != before) ++replaced;
     }
-    ShellServices::shared() = ShellServices{};
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["rows"] = static_cast<double>(state.range(0));

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include "app/AppDelegate.h"
+#include "engine/Engine.h"
 #include "engine/LeaderKeys.h"
 #include "engine/ShellServices.h"
 #include "flateditor/RowComposeSheetDialog.h"
@@ -35,7 +36,9 @@ public:
         settings::setFlatKeysAndActionRows(makeBenchmarkRows(1000));
         AppDelegate::reloadConfigurationIfGeneratedFromRows();
     }
-    ~SheetBenchmarkHome() { ShellServices::shared() = ShellServices{}; }
+
+    Engine engine;
+    Engine::Installation engineInstalled{engine};
 
     // An edit sheet for the row in the middle of the stored list, with keys no other row has, so
     // that it saves.
@@ -92,7 +95,7 @@ BENCHMARK(BM_SaveToSheetClosed)->Unit(benchmark::kMillisecond)->UseRealTime();
 // the leader keys' reload (no hot keys are grabbed offscreen).
 void BM_SaveToConfigurationAndLeaderKeys(benchmark::State& state) {
     SheetBenchmarkHome home;
-    ShellServices::shared().reloadLeaderKeys = [](bool skipHotKeys) { reloadLeaderKeys(skipHotKeys); };
+    home.engine.shell.reloadLeaderKeys = [](bool skipHotKeys) { reloadLeaderKeys(skipHotKeys); };
     timeSaves(state, [] { AppDelegate::reloadConfigurationIfGeneratedFromRows(); });
 }
 BENCHMARK(BM_SaveToConfigurationAndLeaderKeys)

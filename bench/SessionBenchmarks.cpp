@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkSupport.h"
+#include "engine/Engine.h"
 #include "engine/InputWindowManager.h"
 #include "model/Configuration.h"
 #include "model/DecodedConfiguration.h"
@@ -60,7 +61,7 @@ public:
     explicit SessionBench(int chances) {
         MainQueue::setShared(&queue_);
         DistributedNotificationCenter::setShared(&center_);
-        auto& manager = InputWindowManager::shared();
+        auto& manager = engine_.inputWindows;
         manager.setWindows(&window_, &indicator_);
         window_.setDelegate(&manager);
         manager.windowEventHandler = handleInputWindowEvent;
@@ -75,9 +76,7 @@ public:
             .write(SearchPathDirectory::applicationSupport, Configuration::relativePath());
     }
     ~SessionBench() {
-        InputWindowManager::shared().windowEventHandler = nullptr;
-        InputWindowManager::shared().setWindows(nullptr, nullptr);
-        InputWindowManager::shared().reset();
+        engine_.inputWindows.reset();
         DistributedNotificationCenter::setShared(nullptr);
         MainQueue::setShared(nullptr);
     }
@@ -97,6 +96,8 @@ private:
     LoopbackDistributedNotificationCenter center_;
     BenchInputWindow window_;
     BenchIndicator indicator_;
+    Engine engine_;
+    Engine::Installation engineInstalled_{engine_};
 };
 
 void BM_SessionStartOnceDecoded(benchmark::State& state) {

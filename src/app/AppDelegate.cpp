@@ -8,6 +8,7 @@
 #include "app/HelperApp.h"
 #include "app/WindowOperations.h"
 #include "engine/ActionStatistics.h"
+#include "engine/Engine.h"
 #include "engine/HotKeyManager.h"
 #include "engine/InputWindowManager.h"
 #include "engine/KeyEventHandler.h"
@@ -23,7 +24,7 @@ namespace tavlin {
 namespace {
 
 void registerLeaderKeys() {
-    if (const auto& reload = ShellServices::shared().reloadLeaderKeys) reload(false);
+    if (const auto& reload = Engine::current().shell.reloadLeaderKeys) reload(false);
 }
 
 std::string orNil(const std::optional<std::string>& text) { return text ? *text : "nil"; }
@@ -94,8 +95,8 @@ void AppDelegate::applicationDidBecomeActive() {
 
 void AppDelegate::applicationWillTerminate() {
     ActionStatistics::writePending();
-    HotKeyManager::shared().unregisterAll();
-    KeyEventHandlerManager::shared().removeKeyEventHanlder();
+    engine_.hotKeys.unregisterAll();
+    engine_.keyEvents.removeKeyEventHanlder();
 }
 
 void AppDelegate::appActivated(const std::optional<RunningApplication>& application, bool isThisProgram) {
@@ -103,7 +104,7 @@ void AppDelegate::appActivated(const std::optional<RunningApplication>& applicat
         diag::printLine("failed to access running application from userInfo of the activation");
         return;
     }
-    FrontmostApplications::shared().applicationDidActivate(*application, isThisProgram);
+    engine_.frontmost.applicationDidActivate(*application, isThisProgram);
     // Our own windows are no listed application: the leader keys work in them.
     leaderKeysFollowActiveApplication(isThisProgram ? std::nullopt : application);
     if (!application->bundlePath)

@@ -9,10 +9,16 @@ class QWidget;
 
 namespace tavlin {
 
+class Engine;
+
 // The application's delegate: the launch, re-activation, the frontmost-application tracking,
 // termination, and the configuration window's close. Main thread only.
 class AppDelegate {
 public:
+    // Switches the leader keys of `engine` off at the end and tells it the frontmost
+    // application; the engine outlives it.
+    explicit AppDelegate(Engine& engine) : engine_(engine) {}
+
     void applicationDidFinishLaunching();
     // The launch's last step, for a configuration window made after the launch: it comes
     // forward (unless the launch keeps it hidden), and closing it only hides it.
@@ -39,6 +45,7 @@ public:
 
 private:
     void observeSettingsChanges();
+    Engine& engine_;
     bool settingsChangePending_ = false;
     // The settings observer outlives the delegate (the shared manager keeps it): it checks this.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -35,6 +35,7 @@
 #include "app/X11InputSourceProvider.h"
 #include "configwindow/ConfigurationWindowContentView.h"
 #include "configwindow/core/NodeEditCommandExecutor.h"
+#include "engine/Engine.h"
 #include "engine/HotKeyManager.h"
 #include "engine/InputSources.h"
 #include "engine/InputWindowManager.h"
@@ -148,6 +149,10 @@ struct TavlinApp::Parts {
     DBusDistributedNotificationCenter distributedCenter;
     DBusUserNotificationCenter userNotifications;
     xdg::XdgWorkspace workspace{queue};
+    // The engine's state for this run, installed for the engine's own functions; the desktop's
+    // connections and the windows below go before it.
+    Engine engine;
+    Engine::Installation engineInstalled{engine};
     // The connection the hot keys own is shared by the window system, the input sources and the
     // keystrokes, which go before it.
     std::unique_ptr<X11HotKeyRegistrar> hotKeys;
@@ -178,7 +183,7 @@ struct TavlinApp::Parts {
     QTimer lockWatch;
     std::optional<std::chrono::steady_clock::time_point> lockTakenSince;
     bool busLost = false;
-    AppDelegate delegate;
+    AppDelegate delegate{engine};
     LoadedConfiguration loadedConfiguration;
     bool terminated = false;
     // Started at login: the launch makes the configuration window but does not show it.
@@ -248,7 +253,7 @@ void TavlinApp::Parts::installServices() {
     distributedCenter.subscribeInAdvance(
         {std::string(notificationNames::actionOutcomeEvent), std::string(notificationNames::externalEvent)});
 
-    auto& shell = ShellServices::shared();
+    auto& shell = engine.shell;
     shell.openHelperApplication = [] { HelperApp::open(); };
     shell.toggleConfigurationWindow = [] { app::toggleConfigurationWindow(); };
     shell.unregisterAllLeaderKeys = [] { unregisterAllLeaderKeys(); };
@@ -291,7 +296,7 @@ void TavlinApp::Parts::openDesktopConnections() {
 
     if (hotKeys) {
         hotKeyHub = std::make_unique<HotKeyHub>(hotKeys.get());
-        HotKeyManager::shared().setRegistrar(&hotKeyHub->addClient());
+        engine.hotKeys.setRegistrar(&hotKeyHub->addClient());
         shortcutkit::CarbonShortcutTable::setRegistrar(&hotKeyHub->addClient());
         watch(hotKeys->fileDescriptor());
     }
@@ -349,7 +354,7 @@ bool TavlinApp::Parts::openKeyboardMonitor() {
     keyboardMonitor->setButtonPressHandler([this] {
         if (inputWindow) inputWindow->pointerPressedAt(QCursor::pos());
     });
-    KeyEventHandlerManager::shared().setMonitor(keyboardMonitor.get());
+    engine.keyEvents.setMonitor(keyboardMonitor.get());
     watch(keyboardMonitor->fileDescriptor());
     return true;
 }
@@ -374,9 +379,9 @@ void TavlinApp::Parts::processDesktopEvents() {
 
 void TavlinApp::Parts::makeWindows() {
     inputWindow = std::make_unique<qt::QtInputWindow>();
-    inputWindow->setContent(new InputWindowContentView());
+    inputWindow->setContent(new InputWindowContentView(engine.inputWindows));
     indicatorWindow = std::make_unique<qt::QtIndicatorWindow>([] { return settings::leaderKeyIndicatorHeightPercent(); });
-    auto& manager = InputWindowManager::shared();
+    auto& manager = engine.inputWindows;
     manager.setWindows(inputWindow.get(), indicatorWindow.get());
     inputWindow->setDelegate(&manager);
 }
@@ -411,12 +416,12 @@ void TavlinApp::Parts::presentLaunchWindow(int attempt) {
     };
     // A leader key already typed is seen before the focus moves.
     processDesktopEvents();
-    if (KeyEventHandlerManager::shared().leaderKeyUnderway()) return later();
+    if (engine.keyEvents.leaderKeyUnderway()) return later();
     if (inputWindow && inputWindow->isKeyWindow()) {
         if (sessionObserver) return; // already waits
-        sessionObserver = InputWindowManager::shared().addChangeObserver([this] {
+        sessionObserver = engine.inputWindows.addChangeObserver([this] {
             if (inputWindow->isKeyWindow()) return;
-            InputWindowManager::shared().removeChangeObserver(*std::exchange(sessionObserver, std::nullopt));
+            engine.inputWindows.removeChangeObserver(*std::exchange(sessionObserver, std::nullopt));
             queue.post([this] {
                 if (!terminated) presentLaunchWindow();
             });
@@ -441,15 +446,15 @@ void TavlinApp::Parts::finishLaunch(const std::string& url) {
     constexpr double checkInterval = 0.005;
     if (terminated) return;
     processDesktopEvents();
-    if (!scenes && KeyEventHandlerManager::shared().leaderKeyUnderway()) {
+    if (!scenes && engine.keyEvents.leaderKeyUnderway()) {
         queue.postAfter(checkInterval, [this, url] { finishLaunch(url); });
         return;
     }
     // Nor while that key's session holds the keyboard: the session's keys would wait behind it.
     if (!scenes && inputWindow && inputWindow->isKeyWindow()) {
-        launchObserver = InputWindowManager::shared().addChangeObserver([this, url] {
+        launchObserver = engine.inputWindows.addChangeObserver([this, url] {
             if (inputWindow->isKeyWindow()) return;
-            InputWindowManager::shared().removeChangeObserver(*std::exchange(launchObserver, std::nullopt));
+            engine.inputWindows.removeChangeObserver(*std::exchange(launchObserver, std::nullopt));
             queue.post([this, url] { finishLaunch(url); });
         });
         return;
@@ -471,7 +476,7 @@ void TavlinApp::Parts::makeWindowModel() {
 
 // The tree editor as the window's content, and its node-edit menu in the window's menu bar.
 void TavlinApp::Parts::fillConfigurationWindow(app::ConfigurationWindow& window) {
-    auto* content = new ConfigurationWindowContentView(*windowModel, *selection,
+    auto* content = new ConfigurationWindowContentView(*windowModel, *selection, engine.hotKeys,
                                                        [this](CommandKind kind) { executor->execute(kind); });
     // A generated configuration is edited as the flat key-binding list, on the content's page
     // for it.
@@ -594,21 +599,21 @@ void TavlinApp::Parts::terminate() {
     terminated = true;
     ExternalEventObserver::stop();
     if (inputWindow && inputWindow->isKeyWindow()) inputWindow->orderOut();
-    InputWindowManager::shared().setWindows(nullptr, nullptr);
-    InputWindowManager::shared().reset();
-    HotKeyManager::shared().setRegistrar(nullptr);
+    engine.inputWindows.setWindows(nullptr, nullptr);
+    engine.inputWindows.reset();
+    engine.hotKeys.setRegistrar(nullptr);
     shortcutkit::CarbonShortcutTable::setRegistrar(nullptr);
     if (hotKeyHub) hotKeyHub->setRegistrar(nullptr);
-    KeyEventHandlerManager::shared().setMonitor(nullptr);
+    engine.keyEvents.setMonitor(nullptr);
     InputSourceManager::setProvider(nullptr);
     InputSourceManager::setKeystrokePoster(nullptr);
-    ShellServices::shared() = ShellServices{};
+    engine.shell = ShellServices{};
     flateditor::ListenEventAccess::shared().request = nullptr;
     flateditor::RowComposeSheet::setPresenter(nullptr);
     app::setShowConfigurationWindowURLHandler(nullptr);
     if (settingsStore) settingsStore->removeObserver(policyObserver);
-    if (sessionObserver) InputWindowManager::shared().removeChangeObserver(*std::exchange(sessionObserver, std::nullopt));
-    if (launchObserver) InputWindowManager::shared().removeChangeObserver(*std::exchange(launchObserver, std::nullopt));
+    if (sessionObserver) engine.inputWindows.removeChangeObserver(*std::exchange(sessionObserver, std::nullopt));
+    if (launchObserver) engine.inputWindows.removeChangeObserver(*std::exchange(launchObserver, std::nullopt));
     notifiers.clear();
     busWatch.stop();
     settingsSettle.stop();

@@ -88,8 +88,9 @@ QPushButton* linkButton(const QString& title, QWidget* parent) { return new Link
 } // namespace
 
 ConfigurationWindowContentView::ConfigurationWindowContentView(ConfigurationWindowModel& model, Selection& selection,
-                                                               CommandHandler commandHandler, QWidget* parent)
-    : QWidget(parent), model_(model), selection_(selection), commandHandler_(std::move(commandHandler)) {
+                                                               HotKeyManager& hotKeys, CommandHandler commandHandler,
+                                                               QWidget* parent)
+    : QWidget(parent), model_(model), selection_(selection), hotKeys_(hotKeys), commandHandler_(std::move(commandHandler)) {
     setAccessibleName(QStringLiteral("Configuration"));
     build();
     modelToken_ = model_.addObserver({nullptr, [this] { refresh(); }});
@@ -163,7 +164,7 @@ void ConfigurationWindowContentView::buildTreePage() {
     if (treeView_) return;
     auto* treeLayout = new QVBoxLayout(treePage_);
     auto* topRow = new QHBoxLayout();
-    leaderKeyColumn_ = new LeaderKeyColumn(model_, HotKeyManager::shared(), treePage_);
+    leaderKeyColumn_ = new LeaderKeyColumn(model_, hotKeys_, treePage_);
     borderToggle_ = new QCheckBox(QStringLiteral("Show Decision Border"), treePage_);
     borderToggle_->setAccessibleName(borderToggle_->text());
     connect(borderToggle_, &QCheckBox::toggled, this, [this](bool on) {

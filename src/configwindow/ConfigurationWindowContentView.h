@@ -20,6 +20,8 @@ class QStackedWidget;
 
 namespace tavlin {
 
+class HotKeyManager;
+
 class DecisionTreeView;
 class LeaderKeyColumn;
 
@@ -42,8 +44,9 @@ public:
     // Asks whether to sort and answers through the callback; a warning box unless replaced.
     using SortConfirmer = std::function<void(QWidget* parent, std::function<void(bool confirmed)>)>;
 
-    ConfigurationWindowContentView(ConfigurationWindowModel& model, Selection& selection, CommandHandler commandHandler,
-                                   QWidget* parent = nullptr);
+    // The leader-key column shows which keys `hotKeys` holds; it outlives the view.
+    ConfigurationWindowContentView(ConfigurationWindowModel& model, Selection& selection, HotKeyManager& hotKeys,
+                                   CommandHandler commandHandler, QWidget* parent = nullptr);
     ~ConfigurationWindowContentView() override;
 
     // The node-edit menu for the current selection.
@@ -101,6 +104,7 @@ private:
 
     ConfigurationWindowModel& model_;
     Selection& selection_;
+    HotKeyManager& hotKeys_;
     CommandHandler commandHandler_;
     ConfigurationWindowModel::ObserverToken modelToken_ = 0;
     Selection::ObserverToken selectionToken_ = 0;

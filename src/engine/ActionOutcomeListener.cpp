@@ -7,17 +7,15 @@
 
 namespace tavlin {
 
-ActionOutcomeListener& ActionOutcomeListener::shared() {
-    static ActionOutcomeListener listener;
-    return listener;
-}
+ActionOutcomeListener::~ActionOutcomeListener() { removeObservers(); }
 
 void ActionOutcomeListener::waitForOutcome(Continuation continuation) {
     if (isWaiting()) removeObservers();
     const std::string name(notificationNames::actionOutcomeEvent);
     continuation_ = std::move(continuation);
-    distributedObserver_ = DistributedNotificationCenter::shared().addObserver(
-        name, [this](const Notification& notification) { receive(notification); });
+    distributedCenter_ = &DistributedNotificationCenter::shared();
+    distributedObserver_ = distributedCenter_->addObserver(name,
+                                                           [this](const Notification& notification) { receive(notification); });
     localObserver_ = NotificationCenter::local().addObserver(name,
                                                              [this](const Notification& notification) { receive(notification); });
 }
@@ -81,7 +79,7 @@ void ActionOutcomeListener::cancel() {
 }
 
 void ActionOutcomeListener::removeObservers() {
-    if (distributedObserver_) DistributedNotificationCenter::shared().removeObserver(*distributedObserver_);
+    if (distributedObserver_) distributedCenter_->removeObserver(*distributedObserver_);
     if (localObserver_) NotificationCenter::local().removeObserver(*localObserver_);
     distributedObserver_.reset();
     localObserver_.reset();

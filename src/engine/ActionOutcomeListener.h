@@ -16,7 +16,11 @@ class ActionOutcomeListener {
 public:
     using Continuation = std::function<void(const ActionOutcome&)>;
 
-    static ActionOutcomeListener& shared();
+    ActionOutcomeListener() = default;
+    // Stops listening: the centres outlive their engine.
+    ~ActionOutcomeListener();
+    ActionOutcomeListener(const ActionOutcomeListener&) = delete;
+    ActionOutcomeListener& operator=(const ActionOutcomeListener&) = delete;
 
     // Arms a new wait, replacing any armed one (whose continuation is then never called).
     void waitForOutcome(Continuation continuation);
@@ -47,6 +51,8 @@ private:
     void deliver(const ActionOutcome& outcome);
     void releaseHeldKeys();
 
+    // The centre the wait listens on: the one installed when it was armed.
+    DistributedNotificationCenter* distributedCenter_ = nullptr;
     std::optional<DistributedNotificationCenter::Token> distributedObserver_;
     std::optional<NotificationCenter::Token> localObserver_;
     Continuation continuation_;

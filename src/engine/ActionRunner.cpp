@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/Engine.h"
 #include "engine/InputWindowManager.h"
 #include "engine/Notifications.h"
 #include "engine/Opening.h"
@@ -61,7 +62,7 @@ std::string leaderKeyText(std::optional<GetLeaderKeyKind> kind) {
 }
 
 void simulateKeystroke(const Keystroke& keystroke) {
-    auto& manager = InputWindowManager::shared();
+    auto& manager = Engine::current().inputWindows;
     const auto handOff = [keystroke] {
         performSimulatedKeystroke(keystroke.mainKeyCode, keystroke.cmd, keystroke.shift, keystroke.option, keystroke.control);
     };
@@ -78,7 +79,7 @@ void continueFromInterruption(const K::continueFromInterruption& payload, const 
     std::vector<Action> rest;
     if (!remaining->actions.empty()) rest.assign(remaining->actions.begin() + 1, remaining->actions.end());
     auto decision = Decision::make(std::move(rest), remaining->chances);
-    const auto snapshot = InputWindowManager::shared().sessionTimestamp;
+    const auto snapshot = Engine::current().inputWindows.sessionTimestamp;
     // The action's own delay is what the user set and sees; it never drops below the time the
     // window needs to resign.
     const double wait = std::isfinite(payload.delay) && payload.delay > minimumInterruption ? payload.delay : minimumInterruption;
@@ -87,7 +88,7 @@ void continueFromInterruption(const K::continueFromInterruption& payload, const 
 
 void stopKeySequenceAfterDelay(const K::stopKeySequenceAfterDelay& payload) {
     const bool comparingLastActivity = payload.ignoreIfNewActivityHappen.value_or(true);
-    const auto& manager = InputWindowManager::shared();
+    const auto& manager = Engine::current().inputWindows;
     const auto snapshot = comparingLastActivity ? manager.sessionLastActivityTimestamp : manager.sessionTimestamp;
     const double delay = std::isfinite(payload.delay) && payload.delay > 0 ? payload.delay : 0;
     MainQueue::shared().postAfter(delay,
@@ -159,7 +160,7 @@ std::optional<std::string> performDeferring(const Action& action, const Decision
             } else if constexpr (std::is_same_v<T, K::stopKeySequenceAfterDelay>) {
                 stopKeySequenceAfterDelay(c);
             } else if constexpr (std::is_same_v<T, K::internalMethod>) {
-                InputWindowManager::shared().requireReactivateOnce = std::get<0>(c.info.kind.value).params.newValue;
+                Engine::current().inputWindows.requireReactivateOnce = std::get<0>(c.info.kind.value).params.newValue;
             } else if constexpr (std::is_same_v<T, K::getFrontmostApp>) {
                 return frontmostApplicationText(c.kind, afterText);
             } else if constexpr (std::is_same_v<T, K::getLeaderKey>) {
@@ -167,7 +168,7 @@ std::optional<std::string> performDeferring(const Action& action, const Decision
             } else if constexpr (std::is_same_v<T, K::openFinder>) {
                 activateFinder();
             } else if constexpr (std::is_same_v<T, K::toggleConfigurationWindow>) {
-                if (const auto& toggle = ShellServices::shared().toggleConfigurationWindow) toggle();
+                if (const auto& toggle = Engine::current().shell.toggleConfigurationWindow) toggle();
             } else if constexpr (std::is_same_v<T, K::switchWindow>) {
                 postToHelper(HelperAction::switchWindow{});
             } else if constexpr (std::is_same_v<T, K::sleep>) {
@@ -189,7 +190,7 @@ void performSimulatedKeystroke(std::int64_t keyCode, bool command, bool shift, b
                         "cannot simulate the keystroke: the key code " + std::to_string(keyCode) + " is out of range");
         return;
     }
-    const auto& services = ShellServices::shared();
+    const auto& services = Engine::current().shell;
     if (services.unregisterAllLeaderKeys) services.unregisterAllLeaderKeys();
     std::int64_t code = keyCode;
     if (command) code += 0x100;
@@ -201,11 +202,11 @@ void performSimulatedKeystroke(std::int64_t keyCode, bool command, bool shift, b
 }
 
 void resumeSequence(std::vector<ActionResult> history, DecisionPtr decision, std::optional<double> sessionTimestamp) {
-    InputWindowManager::shared().resume(std::move(history), std::move(decision), sessionTimestamp);
+    Engine::current().inputWindows.resume(std::move(history), std::move(decision), sessionTimestamp);
 }
 
 void stopSequenceIfIdle(bool comparingLastActivity, std::optional<double> snapshot) {
-    auto& manager = InputWindowManager::shared();
+    auto& manager = Engine::current().inputWindows;
     const auto current = comparingLastActivity ? manager.sessionLastActivityTimestamp : manager.sessionTimestamp;
     if (current == snapshot) manager.inputWindow().orderOut();
 }

@@ -7,11 +7,6 @@
 
 namespace tavlin {
 
-HotKeyManager& HotKeyManager::shared() {
-    static HotKeyManager manager;
-    return manager;
-}
-
 HotKeyManager::~HotKeyManager() { unregisterAll(); }
 
 void HotKeyManager::setRegistrar(HotKeyRegistrar* registrar) {

@@ -21,9 +21,7 @@ public:
         HotKeyRegistrar::Reference eventHotKey = 0; // never 0 in a stored record
     };
 
-    static HotKeyManager& shared();
-
-    // A separate manager with its own identifiers (the program itself uses only the shared one).
+    // Each manager has its own identifiers; the program's is its engine's.
     HotKeyManager() = default;
     // Unregisters every hot key it still holds.
     ~HotKeyManager();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/ActionOutcomeListener.h"
+#include "engine/Engine.h"
 #include "engine/Notifications.h"
 #include "engine/RunDecision.h"
 #include "engine/ShellServices.h"
@@ -42,15 +43,9 @@ std::optional<double> usableWidth(std::optional<double> width) {
 
 } // namespace
 
-std::optional<HotKey>& currentLeaderKey() {
-    static std::optional<HotKey> key;
-    return key;
-}
+std::optional<HotKey>& currentLeaderKey() { return Engine::current().leaderKey; }
 
-InputWindowManager& InputWindowManager::shared() {
-    static InputWindowManager manager;
-    return manager;
-}
+InputWindowManager::~InputWindowManager() { setWindows(nullptr, nullptr); }
 
 void InputWindowManager::setWindows(InputWindow* inputWindow, IndicatorWindow* indicatorWindow) {
     if (inputWindow_) inputWindow_->setDelegate(nullptr);
@@ -132,8 +127,8 @@ void InputWindowManager::inputWindowKeyUp(int keyCode) { handle(WindowEvent::key
 void InputWindowManager::windowBecameKey() {
     // In a later turn: the window holds the keyboard and the session's first step has run by
     // then, so the check never delays what the user typed.
-    MainQueue::shared().post([] {
-        if (ShellServices::shared().openHelperApplication) ShellServices::shared().openHelperApplication();
+    MainQueue::shared().post([this] {
+        if (shell_.openHelperApplication) shell_.openHelperApplication();
     });
     std::optional<Point> topLeft;
     if (const auto text = settings::inputWindowTopLeftPositionString()) {
@@ -305,7 +300,8 @@ void InputWindowManager::reset() {
 InputWindowManager::EventResult handleInputWindowEvent(const InputWindowManager::WindowEvent& event) {
     using Kind = InputWindowManager::WindowEvent::Kind;
     using Result = InputWindowManager::EventResult;
-    auto& manager = InputWindowManager::shared();
+    Engine& engine = Engine::current();
+    auto& manager = engine.inputWindows;
     switch (event.kind) {
     case Kind::didKeyDown: lastKeyDownKeyCode() = event.keyCode; return Result::none;
     case Kind::didKeyUp: {
@@ -343,7 +339,7 @@ InputWindowManager::EventResult handleInputWindowEvent(const InputWindowManager:
     }
     case Kind::didResignKey:
         lastKeyDownKeyCode().reset();
-        ActionOutcomeListener::shared().cancel();
+        engine.outcomes.cancel();
         return Result::none;
     }
     return Result::none;
@@ -373,7 +369,7 @@ void handle(const Notification& notification) {
         return;
     }
     diag::printLimited(diag::Category::session, "Event received", "Event received: " + event->description());
-    auto& manager = InputWindowManager::shared();
+    auto& manager = Engine::current().inputWindows;
     // Events that waited long behind others (a flood) no longer stand for what their sender
     // wants now: they must not open sessions that take the keyboard from the user.
     if (!event->get<Event::endKeySequence>() && notification.receivedAt &&

@@ -16,6 +16,8 @@
 
 namespace tavlin {
 
+struct ShellServices;
+
 // Owns the session: it lasts exactly as long as the input window is key. Everything that opens,
 // closes or feeds the input window passes through here. Main thread only.
 class InputWindowManager : public InputWindowDelegate {
@@ -40,7 +42,12 @@ public:
 
     using ChangeObserver = std::function<void()>;
 
-    static InputWindowManager& shared();
+    // Opens the helper application through `shell`, which outlives it.
+    explicit InputWindowManager(ShellServices& shell) : shell_(shell) {}
+    // Leaves the window it was installed in without a delegate.
+    ~InputWindowManager() override;
+    InputWindowManager(const InputWindowManager&) = delete;
+    InputWindowManager& operator=(const InputWindowManager&) = delete;
 
     // The windows are made by the desktop layer (or a test) and installed before first use.
     void setWindows(InputWindow* inputWindow, IndicatorWindow* indicatorWindow);
@@ -92,6 +99,7 @@ private:
     void deliver(int keyCode);
     void deliverAwaitingKey();
 
+    ShellServices& shell_;
     InputWindow* inputWindow_ = nullptr;
     IndicatorWindow* indicatorWindow_ = nullptr;
     std::optional<CurrentStates> currentStates_;
@@ -102,7 +110,7 @@ private:
     std::uint64_t nextObserverToken_ = 1;
 };
 
-// The leader key pressed last; absent until one is.
+// The leader key pressed last (the installed engine's); absent until one is.
 std::optional<HotKey>& currentLeaderKey();
 
 // The session logic installed as the window's event handler by the leader-key registration.

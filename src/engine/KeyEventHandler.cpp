@@ -77,16 +77,7 @@ double maximumPressAndReleaseInterval() {
 
 } // namespace
 
-bool& tapSawModifiedInput() {
-    static bool saw = false;
-    return saw;
-}
-
-// The shared manager lives for the whole process, so the handlers it installs may refer to it.
-KeyEventHandlerManager& KeyEventHandlerManager::shared() {
-    static KeyEventHandlerManager manager;
-    return manager;
-}
+KeyEventHandlerManager::~KeyEventHandlerManager() { removeSources(); }
 
 void KeyEventHandlerManager::setMonitor(KeyboardEventMonitor* monitor) {
     if (monitor == monitor_) return;
@@ -119,7 +110,7 @@ void KeyEventHandlerManager::addKeyEventHandler(bool skipHotKeys, KeyHandler key
     }
 
     if (!skipHotKeys) {
-        if (auto* registrar = HotKeyManager::shared().registrar()) {
+        if (auto* registrar = hotKeys_.registrar()) {
             registrar->setHandlers([this](std::uint32_t identifier) { hotKeyPressed(identifier); },
                                    [this](std::uint32_t identifier) { hotKeyReleased(identifier); });
             hotKeyHandlersInstalled_ = true;
@@ -153,7 +144,7 @@ void KeyEventHandlerManager::removeSources() {
         hotKeyHandlersInstalled_ = false;
         // Its release will not be reported any more.
         hotKeyHeld_ = false;
-        if (auto* registrar = HotKeyManager::shared().registrar()) registrar->setHandlers(nullptr, nullptr);
+        if (auto* registrar = hotKeys_.registrar()) registrar->setHandlers(nullptr, nullptr);
     }
     if (globalEventMonitor_) {
         if (monitor_) monitor_->removeMonitor(*globalEventMonitor_);
@@ -176,7 +167,7 @@ std::optional<KeyboardEvent> KeyEventHandlerManager::handleModifierFlagsChangedE
 
     if (!latestModifierEvent_) {
         // The first event after arming only tells which modifiers are down.
-        tapSawModifiedInput() = false;
+        tapSawModifiedInput_ = false;
         return finish();
     }
     const KeyboardEvent latest = *latestModifierEvent_;
@@ -211,7 +202,7 @@ std::optional<KeyboardEvent> KeyEventHandlerManager::handleModifierFlagsChangedE
         giveUpOnce = true;
         return finish();
     }
-    if (oldModifiers != 0 && newModifiers == 0) tapSawModifiedInput() = false;
+    if (oldModifiers != 0 && newModifiers == 0) tapSawModifiedInput_ = false;
     return finish();
 }
 
@@ -234,9 +225,9 @@ void KeyEventHandlerManager::fireSingleModifierLeaderKey(std::uint64_t modifierF
         return;
     }
     if (auto handler = keyHandler_) handler(code, code, true);
-    if (tapSawModifiedInput()) {
+    if (tapSawModifiedInput_) {
         // The modifier was used with other input somewhere: the press stands alone.
-        tapSawModifiedInput() = false;
+        tapSawModifiedInput_ = false;
         return;
     }
     scheduleDelayedKeyUp(code, code);
@@ -245,7 +236,7 @@ void KeyEventHandlerManager::fireSingleModifierLeaderKey(std::uint64_t modifierF
 std::optional<std::pair<std::uint32_t, std::uint32_t>> KeyEventHandlerManager::hotKeyID(std::uint32_t identifier) const {
     // The registrar reports only identifiers this process registered with it, so every one
     // carries this program's signature; what is left to check is that it is still registered.
-    const auto& table = HotKeyManager::shared().hotKeysByID;
+    const auto& table = hotKeys_.hotKeysByID;
     const auto found = table.find(identifier);
     if (found == table.end()) {
         diag::printLine(diag::Category::keys, std::to_string(identifier) + " not found");
@@ -270,7 +261,7 @@ void KeyEventHandlerManager::hotKeyReleased(std::uint32_t identifier) {
 }
 
 void KeyEventHandlerManager::observedInput(const ObservedInputEvent& event) {
-    if (event.modifierFlags & eventFlags::leaderModifiers) tapSawModifiedInput() = true;
+    if (event.modifierFlags & eventFlags::leaderModifiers) tapSawModifiedInput_ = true;
     if (!isDelayedKeyUpsOwnKey(event.type == ObservedInputEvent::Type::keyDown, event.keyCode)) cancelDelayedKeyUp();
 }
 
@@ -305,7 +296,7 @@ void KeyEventHandlerManager::forgetTap() {
     // unseen, and must not give up the user's next tap.
     latestModifierEvent_.reset();
     giveUpOnce = false;
-    tapSawModifiedInput() = false;
+    tapSawModifiedInput_ = false;
 }
 
 void KeyEventHandlerManager::setLatestModifierEvent(std::optional<KeyboardEvent> event, Origin origin) {

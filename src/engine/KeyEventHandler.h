@@ -10,8 +10,10 @@
 
 namespace tavlin {
 
+class HotKeyManager;
+
 // Turns raw keyboard input into leader-key presses and releases for one callback: hot keys of
-// the HotKeyManager (pressed at once, released 0.01 s after their release), and a single
+// its HotKeyManager (pressed at once, released 0.01 s after their release), and a single
 // modifier tapped alone within the configured interval (pressed, then released 0.01 s later).
 // Any key-down or click seen in between cancels a pending release. Main thread only.
 class KeyEventHandlerManager {
@@ -22,7 +24,12 @@ public:
     // codes are never traced, nor are key-downs typed elsewhere at all.
     enum class Origin { thisProgram, elsewhere };
 
-    static KeyEventHandlerManager& shared();
+    // Reads and handles the hot keys of `hotKeys`, which outlives it.
+    explicit KeyEventHandlerManager(HotKeyManager& hotKeys) : hotKeys_(hotKeys) {}
+    // Removes its sources from the monitor and the registrar, which outlive it or are cleared first.
+    ~KeyEventHandlerManager();
+    KeyEventHandlerManager(const KeyEventHandlerManager&) = delete;
+    KeyEventHandlerManager& operator=(const KeyEventHandlerManager&) = delete;
 
     // The event sources; the application installs them before arming, and clears the monitor
     // before destroying it (armed sources are removed from it first).
@@ -67,6 +74,9 @@ public:
     // Whether the observer started when the handler was last installed; removing the handler
     // leaves this as it was.
     bool observerStartedWhenLastInstalled() const { return observerStarted_; }
+    // Set by the observer when it sees a key-down or click with a modifier held; read and
+    // cleared by the single-modifier recognition.
+    bool tapSawModifiedInput() const { return tapSawModifiedInput_; }
 
     // Back to the state of a fresh process (sources removed, no callback, nothing pending); used
     // when the queue or the event sources are replaced.
@@ -83,7 +93,9 @@ private:
     bool isHotKeyReleasesModifier(const KeyboardEvent& event) const;
     void scheduleDelayedKeyUp(std::uint32_t keyCode, std::uint32_t modifiers);
 
+    HotKeyManager& hotKeys_;
     KeyboardEventMonitor* monitor_ = nullptr;
+    bool tapSawModifiedInput_ = false;
     bool hotKeyHandlersInstalled_ = false;
     bool hotKeyHeld_ = false;
     std::optional<KeyboardEventMonitor::Token> localEventMonitor_;
@@ -99,9 +111,5 @@ private:
     // Its Carbon modifiers when it is a hot key; none for a single-modifier tap.
     std::uint32_t delayedKeyUpModifiers_ = 0;
 };
-
-// Set by the observer when it sees a key-down or click with a modifier held; read and cleared
-// by the single-modifier recognition.
-bool& tapSawModifiedInput();
 
 } // namespace tavlin

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/HotKeyManager.h"
 #include "engine/InputWindowManager.h"
 #include "engine/KeyEventHandler.h"
@@ -54,20 +55,7 @@ std::vector<HotKey> singleModifierLeaderKeys() {
     return keys;
 }
 
-struct LeaderKeyState {
-    // The last reload armed the leader keys and nothing switched them off since.
-    bool armed = false;
-    // The active application is on the disabled list: the leader keys are left to it.
-    bool released = false;
-    std::optional<RunningApplication> activeApplication;
-    // The refused combinations the user has been told of in this run.
-    std::set<std::pair<std::uint32_t, std::uint32_t>> toldRefused;
-};
-
-LeaderKeyState& state() {
-    static LeaderKeyState leaderKeyState;
-    return leaderKeyState;
-}
+LeaderKeyState& state() { return Engine::current().leaderKeyState; }
 
 // Once per combination and run: the key does nothing, and the user would not know why.
 void tellRefused(std::uint32_t keyCode, std::uint32_t modifiers, std::int32_t status) {
@@ -92,8 +80,8 @@ void applyRelease(bool released) {
         reloadLeaderKeys(false);
         return;
     }
-    HotKeyManager::shared().unregisterAll();
-    KeyEventHandlerManager::shared().removeKeyEventHanlder();
+    Engine::current().hotKeys.unregisterAll();
+    Engine::current().keyEvents.removeKeyEventHanlder();
 }
 
 } // namespace
@@ -132,11 +120,9 @@ bool isArmedSingleModifierLeaderKey(HotKey::SingleTapModifier modifier) {
                        [modifier](const HotKey& key) { return key.singleModifierInfo()->singleTapModifier == modifier; });
 }
 
-void resetLeaderKeyState() { state() = {}; }
-
 void reloadLeaderKeys(bool skipHotKeys) {
-    if (!skipHotKeys) HotKeyManager::shared().unregisterAll();
-    KeyEventHandlerManager::shared().removeKeyEventHanlder();
+    if (!skipHotKeys) Engine::current().hotKeys.unregisterAll();
+    Engine::current().keyEvents.removeKeyEventHanlder();
 
     const auto loaded = Configuration::loadOrCreate(Configuration::ifMissing);
     if (!loaded.hasValue()) {
@@ -144,28 +130,28 @@ void reloadLeaderKeys(bool skipHotKeys) {
         showAlert("Invalid configuration file", loaded.errorDescription());
         return;
     }
-    InputWindowManager::shared().windowEventHandler = handleInputWindowEvent;
+    Engine::current().inputWindows.windowEventHandler = handleInputWindowEvent;
     state().armed = true;
     if (state().released) return;
-    KeyEventHandlerManager::shared().addKeyEventHandler(skipHotKeys, handleLeaderKeyEvent);
+    Engine::current().keyEvents.addKeyEventHandler(skipHotKeys, handleLeaderKeyEvent);
     if (skipHotKeys) return;
     for (const auto& hotKey : loaded.value()->hotKeys) {
         const auto* combo = hotKey.comboInfo();
         if (!combo) continue;
-        const auto registration = HotKeyManager::shared().registerHotKey(combo->keyCode, combo->modifiersCode);
-        if (registration.reference == 0 && HotKeyManager::shared().registrar())
+        const auto registration = Engine::current().hotKeys.registerHotKey(combo->keyCode, combo->modifiersCode);
+        if (registration.reference == 0 && Engine::current().hotKeys.registrar())
             tellRefused(combo->keyCode, combo->modifiersCode, registration.status);
     }
 }
 
 void unregisterAllLeaderKeys() {
     state().armed = false;
-    HotKeyManager::shared().unregisterAll();
-    KeyEventHandlerManager::shared().removeKeyEventHanlder();
+    Engine::current().hotKeys.unregisterAll();
+    Engine::current().keyEvents.removeKeyEventHanlder();
 }
 
 void handleLeaderKeyEvent(std::uint32_t keyCode, std::uint32_t modifiers, bool keyDown) {
-    if (HotKeyManager::shared().isRegistered(keyCode, modifiers)) {
+    if (Engine::current().hotKeys.isRegistered(keyCode, modifiers)) {
         currentLeaderKey() = HotKey::combo(keyCode, modifiers);
     } else {
         const auto modifier = singleTapModifier(modifiers);
@@ -185,7 +171,7 @@ void handleLeaderKeyEvent(std::uint32_t keyCode, std::uint32_t modifiers, bool k
     }
     if (keyDown) return;
 
-    auto& window = InputWindowManager::shared().inputWindow();
+    auto& window = Engine::current().inputWindows.inputWindow();
     if (window.isKeyWindow()) {
         window.orderOut();
         return;

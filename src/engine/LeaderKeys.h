@@ -2,13 +2,26 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/HotKey.h"
 #include "platform/desktop/Workspace.h"
 
 namespace tavlin {
+
+// What the leader keys remember between reloads; each engine has its own.
+struct LeaderKeyState {
+    // The last reload armed the leader keys and nothing switched them off since.
+    bool armed = false;
+    // The active application is on the disabled list: the leader keys are left to it.
+    bool released = false;
+    std::optional<RunningApplication> activeApplication;
+    // The refused combinations the user has been told of in this run.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> toldRefused;
+};
 
 // Arms the leader keys of the configuration file: the hot keys of its combinations, the
 // recognition of its single modifiers, and the input window's event handler. A file that cannot
@@ -36,7 +49,5 @@ bool isArmedSingleModifierLeaderKey(HotKey::SingleTapModifier modifier);
 bool isDisabledApplication(const RunningApplication& application, const std::vector<std::string>& disabledPaths);
 // The name a person reads for a combination leader key (in the notification of a refused one).
 std::string leaderKeyDisplayName(std::uint32_t keyCode, std::uint32_t modifiers);
-// Back to a fresh process: no active application known, no refused leader key told yet.
-void resetLeaderKeyState();
 
 } // namespace tavlin

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/ActionRunner.h"
+#include "engine/Engine.h"
 #include "engine/Notifications.h"
 #include "engine/ShellServices.h"
 #include "model/Action.h"
@@ -78,7 +79,7 @@ void openApp(const std::string& path, bool hideAppIfRunning, const std::optional
         return;
     }
     auto& workspace = Workspace::shared();
-    const auto& frontmost = FrontmostApplications::shared();
+    const auto& frontmost = Engine::current().frontmost;
     const auto targetExecutable = workspace.executablePathOfApplication(path);
 
     if (switchToPreviousApp.value_or(false) && frontmost.current &&

@@ -7,6 +7,7 @@
 #include "engine/ActionOutcomeListener.h"
 #include "engine/ActionRunner.h"
 #include "engine/ActionStatistics.h"
+#include "engine/Engine.h"
 #include "engine/InputWindowManager.h"
 #include "model/ChanceIndex.h"
 #include "platform/base/Diagnostics.h"
@@ -89,7 +90,7 @@ void runDecision(std::vector<ActionResult> history, DecisionPtr decision) { // N
     }
     const bool waitAgain = std::any_of(queued.begin(), queued.end(),
                                        [](const Action& a) { return a.kind.is<K::reWaitTriggerKeys>(); });
-    auto& listener = ActionOutcomeListener::shared();
+    auto& listener = Engine::current().outcomes;
     const bool waits = !decision->chances.empty();
     for (const auto& action : queued) {
         auto remaining = remainingDecision(*decision, action);
@@ -97,7 +98,7 @@ void runDecision(std::vector<ActionResult> history, DecisionPtr decision) { // N
         std::optional<std::uint64_t> session;
         if (waits && reportsText(action)) session = listener.expectOwnOutcome();
         MainQueue::shared().post([action, remaining, history, session] {
-            auto& listener = ActionOutcomeListener::shared();
+            auto& listener = Engine::current().outcomes;
             // Its text was for a session that has ended: the next one must not take it for its own.
             if (session && listener.hasEnded(*session)) {
                 perform(action, remaining, history);
@@ -108,7 +109,7 @@ void runDecision(std::vector<ActionResult> history, DecisionPtr decision) { // N
         });
     }
 
-    auto& manager = InputWindowManager::shared();
+    auto& manager = Engine::current().inputWindows;
     if (waits) {
         manager.setCurrentStates(InputWindowManager::CurrentStates{history, decision});
         listener.waitForOutcome(
@@ -153,7 +154,7 @@ void continueDecision(const ActionOutcome& outcome, const DecisionPtr& decision,
     }
     history.push_back(ActionResult{decision->actions, ActionResult::MatchKind::notMatchedAndNotLast{outcome}});
     diag::printLine(diag::Category::session, "no further match and stop, current history: " + std::to_string(history.size()));
-    InputWindowManager::shared().inputWindow().orderOut();
+    Engine::current().inputWindows.inputWindow().orderOut();
 }
 
 } // namespace tavlin

@@ -1,5 +1,6 @@
 #include "flateditor/ListenEventAccess.h"
 
+#include "engine/Engine.h"
 #include "engine/KeyEventHandler.h"
 #include "engine/LeaderKeys.h"
 
@@ -11,7 +12,7 @@ namespace {
 // in front, they are off only for the while, and nothing the user granted changed: the answer
 // is then whether the observer ran until they were released.
 bool monitorMayListen() {
-    auto& manager = KeyEventHandlerManager::shared();
+    auto& manager = Engine::current().keyEvents;
     KeyboardEventMonitor* monitor = manager.monitor();
     if (!monitor || !monitor->preflightListenEventAccess()) return false;
     return manager.observerRunning() || (leaderKeysReleasedForActiveApplication() && manager.observerStartedWhenLastInstalled());

@@ -23,6 +23,7 @@
 #include "actionediting/ConfigurationLeaderKeyView.h"
 #include "actionediting/PathChooser.h"
 #include "actionediting/SheetGroup.h"
+#include "engine/Engine.h"
 #include "engine/ShellServices.h"
 #include "flateditor/ActionDescriptionEditorView.h"
 #include "flateditor/ApplicationScopeEditorView.h"
@@ -453,7 +454,7 @@ void RowComposeSheetDialog::showEvent(QShowEvent* event) {
     SheetFrame::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
-    if (const auto& openHelper = ShellServices::shared().openHelperApplication) openHelper();
+    if (const auto& openHelper = Engine::current().shell.openHelperApplication) openHelper();
     focus(RowComposeSheet::Field::newKeyToAppendPicker);
 }
 

@@ -14,6 +14,7 @@
 #include "configwindow/DecisionTreeView.h"
 #include "configwindow/WindowTestSupport.h"
 #include "configwindow/core/NodeEditCommandExecutor.h"
+#include "engine/Engine.h"
 #include "platform/base/MainQueue.h"
 #include "platform/base/Result.h"
 #include "platform/desktop/Workspace.h"
@@ -86,7 +87,7 @@ protected:
         selection_ = std::make_unique<Selection>(*model_);
         executor_ = std::make_unique<NodeEditCommandExecutor>(*model_, *selection_,
                                                               ConfigurationWindowContentView::presenter([] {}));
-        view_ = std::make_unique<ConfigurationWindowContentView>(*model_, *selection_,
+        view_ = std::make_unique<ConfigurationWindowContentView>(*model_, *selection_, engine_.hotKeys,
                                                                  [this](CommandKind kind) { executor_->execute(kind); });
         view_->resize(700, 500);
         view_->show();
@@ -134,6 +135,9 @@ protected:
 
     QtLoopQueue queue_;
     RecordingWorkspace workspace_;
+    // The test's own engine: the leader-key column shows its hot keys.
+    Engine engine_;
+    Engine::Installation engineInstalled_{engine_};
     std::unique_ptr<ConfigurationWindowModel> model_;
     std::unique_ptr<Selection> selection_;
     std::unique_ptr<NodeEditCommandExecutor> executor_;

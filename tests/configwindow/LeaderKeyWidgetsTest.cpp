@@ -29,12 +29,11 @@ class LeaderKeyWidgetsTest : public ContentViewTest {
 protected:
     void SetUp() override {
         ContentViewTest::SetUp();
-        HotKeyManager::shared().setRegistrar(&registrar_);
+        engine_.hotKeys.setRegistrar(&registrar_);
     }
     void TearDown() override {
-        HotKeyManager::shared().unregisterAll();
-        HotKeyManager::shared().setRegistrar(nullptr);
-        ContentViewTest::TearDown();
+        ContentViewTest::TearDown(); // the window shows the engine's hot keys
+        engine_.hotKeys.setRegistrar(nullptr);
     }
     LeaderKeyColumn* column() {
         for (QWidget* widget : view_->findChildren<QWidget*>()) {
@@ -193,7 +192,8 @@ TEST_F(LeaderKeyWidgetsTest, ManyKeysAreLaidOutOnceAShareWithoutThousandsOfSibli
     std::vector<HotKey> hotKeys;
     for (std::uint32_t index = 0; index < 1000; ++index) hotKeys.push_back(HotKey::combo(index % 50, index < 500 ? cmd : shift));
     ConfigurationWindowModel model(std::make_shared<Configuration>(std::nullopt, hotKeys, Decision::make()));
-    LeaderKeyColumn column(model, HotKeyManager::shared());
+    HotKeyManager manager;
+    LeaderKeyColumn column(model, manager);
     QTRY_COMPARE(column.rows().size(), hotKeys.size());
     EXPECT_LE(column.layoutPasses(), 10u);
     for (const QWidget* widget : column.findChildren<QWidget*>())

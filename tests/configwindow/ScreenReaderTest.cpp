@@ -119,7 +119,8 @@ TEST_F(ScreenReaderTest, LeaderKeysAreOneListHoweverMany) {
         std::vector<HotKey> hotKeys;
         for (std::uint32_t index = 0; index < count; ++index) hotKeys.push_back(HotKey::combo(index % 50, carbon::command));
         ConfigurationWindowModel model(std::make_shared<Configuration>(std::nullopt, hotKeys, Decision::make()));
-        LeaderKeyColumn column(model, HotKeyManager::shared());
+        HotKeyManager manager;
+        LeaderKeyColumn column(model, manager);
         QTRY_COMPARE(column.rows().size(), hotKeys.size());
         QAccessibleInterface* list = accessible(column.addMoreLabel()->parentWidget());
         EXPECT_EQ(list->role(), QAccessible::Client);

@@ -5,7 +5,7 @@ namespace {
 
 class ActionOutcomeListenerTest : public EngineTest {
 protected:
-    ActionOutcomeListener& listener = ActionOutcomeListener::shared();
+    ActionOutcomeListener& listener = engine.outcomes;
 
     // A wait that records what reaches it under `label`.
     ActionOutcomeListener::Continuation recordingAs(std::string label) {

@@ -40,7 +40,7 @@ protected:
         return requests.empty() ? nlohmann::json() : requests[0];
     }
 
-    InputWindowManager& manager = InputWindowManager::shared();
+    InputWindowManager& manager = engine.inputWindows;
 };
 
 // A root that waits for keys 1..3; key 1 leads to a decision that waits again.
@@ -65,7 +65,7 @@ TEST_F(ActionRunnerTest, HelperRequestsCarryTheirPayloads) {
 }
 
 TEST_F(ActionRunnerTest, KindsWithoutATextPostNoOutcome) {
-    ShellServices::shared().toggleConfigurationWindow = [] {};
+    engine.shell.toggleConfigurationWindow = [] {};
     for (const auto& action :
          {act(K::sleep{}), act(K::reWaitTriggerKeys{}), act(K::toggleConfigurationWindow{}), act(K::notification{"n"})}) {
         EXPECT_TRUE(outcomesOf(action).empty());
@@ -92,10 +92,10 @@ TEST_F(ActionRunnerTest, NotificationIsABannerWithoutSubtitle) {
 
 TEST_F(ActionRunnerTest, ToggleConfigurationWindowAsksTheShell) {
     int toggles = 0;
-    ShellServices::shared().toggleConfigurationWindow = [&toggles] { ++toggles; };
+    engine.shell.toggleConfigurationWindow = [&toggles] { ++toggles; };
     runAlone(act(K::toggleConfigurationWindow{}));
     EXPECT_EQ(toggles, 1);
-    ShellServices::shared().toggleConfigurationWindow = nullptr;
+    engine.shell.toggleConfigurationWindow = nullptr;
     runAlone(act(K::toggleConfigurationWindow{})); // before the shell installs it: nothing
 }
 
@@ -120,10 +120,10 @@ TEST_F(ActionRunnerTest, SimulatedKeystrokeCodes) {
 
 TEST_F(ActionRunnerTest, SimulatedKeystrokeIsSentWithTheLeaderKeysSwitchedOff) {
     std::vector<std::string> calls;
-    ShellServices::shared().unregisterAllLeaderKeys = [&] {
+    engine.shell.unregisterAllLeaderKeys = [&] {
         calls.push_back("unregister, requests: " + std::to_string(helperRequests().size()));
     };
-    ShellServices::shared().reloadLeaderKeys = [&](bool skipHotKeys) {
+    engine.shell.reloadLeaderKeys = [&](bool skipHotKeys) {
         calls.push_back(std::string("reload ") + (skipHotKeys ? "true" : "false") +
                         ", requests: " + std::to_string(helperRequests().size()));
     };
@@ -133,7 +133,7 @@ TEST_F(ActionRunnerTest, SimulatedKeystrokeIsSentWithTheLeaderKeysSwitchedOff) {
 
 TEST_F(ActionRunnerTest, SimulatedKeystrokeWaitsUntilTheWindowResigned) {
     bool windowKeyAtUnregister = true;
-    ShellServices::shared().unregisterAllLeaderKeys = [&] { windowKeyAtUnregister = window.isKeyWindow(); };
+    engine.shell.unregisterAllLeaderKeys = [&] { windowKeyAtUnregister = window.isKeyWindow(); };
     writeConfiguration(waitingRoot({}));
     startSession();
     run(act(K::simulateKeystroke{keystroke(0, true)}), Decision::make(), {});
@@ -294,7 +294,7 @@ TEST_F(ActionRunnerTest, ContinueFromInterruptionWhileTheWindowStaysOpenRunsTheR
 // A wait-again behind the interruption belongs to the rest: it starts over once, after the resume.
 TEST_F(ActionRunnerTest, WaitAgainAfterTheInterruptionStartsOverOnceAfterTheResume) {
     int rootRuns = 0;
-    ShellServices::shared().toggleConfigurationWindow = [&rootRuns] { ++rootRuns; };
+    engine.shell.toggleConfigurationWindow = [&rootRuns] { ++rootRuns; };
     writeConfiguration(Decision::make({act(K::toggleConfigurationWindow{})},
                                       {keyChance(1, {act(K::continueFromInterruption{0}), act(K::reWaitTriggerKeys{})})}));
     startSession();

@@ -15,6 +15,7 @@
 
 #include "engine/ActionOutcomeListener.h"
 #include "engine/ActionStatistics.h"
+#include "engine/Engine.h"
 #include "engine/InputWindowManager.h"
 #include "engine/Notifications.h"
 #include "engine/ShellServices.h"
@@ -37,6 +38,7 @@ namespace tavlin::test {
 class FakeInputWindow : public InputWindow {
 public:
     void setDelegate(InputWindowDelegate* delegate) override { delegate_ = delegate; }
+    InputWindowDelegate* delegate() const { return delegate_; }
     bool isKeyWindow() const override { return key_; }
     void makeKeyAndOrderFront() override {
         ++shownCount;
@@ -187,15 +189,10 @@ protected:
         UserNotificationCenter::setCurrent(&notifications);
         previousPresenter = setAlertPresenter([this](const std::string& m, const std::string& i) { alerts.push_back({m, i}); });
         setHelperRunningProbe([this] { return helperRunning; });
-        auto& manager = InputWindowManager::shared();
-        manager.reset();
+        auto& manager = engine.inputWindows;
         manager.setWindows(&window, &indicator);
         manager.windowEventHandler = handleInputWindowEvent;
-        ActionOutcomeListener::shared().cancel();
-        currentLeaderKey().reset();
         cachedLeaderKeys().reset();
-        FrontmostApplications::shared() = {};
-        ShellServices::shared() = {};
         ExternalEventObserver::stop();
     }
 
@@ -204,11 +201,9 @@ protected:
         // at the end of the application, they cannot reach the next test.
         ActionStatistics::writePending();
         ExternalEventObserver::stop();
-        ActionOutcomeListener::shared().cancel();
-        auto& manager = InputWindowManager::shared();
-        manager.reset();
-        manager.setWindows(nullptr, nullptr);
-        ShellServices::shared() = {};
+        // Its timers are on this test's queue, and the wait's local observer would outlive it.
+        engine.outcomes.cancel();
+        engine.inputWindows.reset();
         setHelperRunningProbe(nullptr);
         setAlertPresenter(previousPresenter);
         UserNotificationCenter::setCurrent(nullptr);
@@ -275,6 +270,9 @@ protected:
     std::vector<RecordedAlert> alerts;
     AlertPresenter previousPresenter;
     bool helperRunning = false;
+    // This test's own engine, made after the fakes it uses and ended before them.
+    Engine engine;
+    Engine::Installation engineInstalled{engine};
 };
 
 inline Action act(Action::Kind kind) { return Action(std::move(kind)); }

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         ExternalEventObserver::start();
-        ShellServices::shared().toggleConfigurationWindow = [this] { ++rootRuns; };
+        engine.shell.toggleConfigurationWindow = [this] { ++rootRuns; };
     }
 
     // Root: counts its runs, then key 1 leads to a leaf and key 2 to a decision that waits.
@@ -35,7 +35,7 @@ protected:
 
     void send(const Event& event) { postFromAnotherProcess(event.notification()); }
 
-    InputWindowManager& manager = InputWindowManager::shared();
+    InputWindowManager& manager = engine.inputWindows;
     int rootRuns = 0;
 };
 

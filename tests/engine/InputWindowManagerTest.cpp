@@ -9,7 +9,7 @@ using Event = InputWindowManager::WindowEvent;
 
 class InputWindowManagerTest : public EngineTest {
 protected:
-    InputWindowManager& manager = InputWindowManager::shared();
+    InputWindowManager& manager = engine.inputWindows;
 
     // A root that does nothing but wait: key 1 leads to a decision that waits for key 1 again,
     // key 2 to a leaf.
@@ -105,7 +105,7 @@ TEST_F(InputWindowManagerTest, SessionTimestamps) {
 
 TEST_F(InputWindowManagerTest, EveryStartOpensTheHelperAndShowsTheIndicator) {
     int helperOpens = 0;
-    ShellServices::shared().openHelperApplication = [&helperOpens] { ++helperOpens; };
+    engine.shell.openHelperApplication = [&helperOpens] { ++helperOpens; };
     writeWaitingRoot();
     currentLeaderKey() = HotKey::combo(49, carbon::command | carbon::shift);
     startSession();
@@ -124,7 +124,7 @@ TEST_F(InputWindowManagerTest, EveryStartOpensTheHelperAndShowsTheIndicator) {
 TEST_F(InputWindowManagerTest, TheHelperIsLookedForOnlyAfterTheSessionHasStarted) {
     int helperOpens = 0;
     bool sessionRanFirst = false;
-    ShellServices::shared().openHelperApplication = [&] {
+    engine.shell.openHelperApplication = [&] {
         sessionRanFirst = manager.currentStates().has_value();
         ++helperOpens;
     };
@@ -269,7 +269,7 @@ TEST_F(InputWindowManagerTest, ZeroSizedWindowSavesNothing) {
 
 TEST_F(InputWindowManagerTest, ReactivationStartsANewSessionAfterEachEnd) {
     int rootRuns = 0;
-    ShellServices::shared().toggleConfigurationWindow = [&rootRuns] { ++rootRuns; };
+    engine.shell.toggleConfigurationWindow = [&rootRuns] { ++rootRuns; };
     writeConfiguration(Decision::make({act(K::toggleConfigurationWindow{})}, {keyChance(1, {})}));
     manager.requireReactivateOnce = true;
     startSession();
@@ -321,7 +321,7 @@ TEST_F(InputWindowManagerTest, InvalidConfigurationIsReportedAndTheWindowStaysOp
     EXPECT_EQ(alerts[0].messageText, "Invalid configuration file");
     EXPECT_FALSE(alerts[0].informativeText.empty());
     EXPECT_TRUE(window.isKeyWindow());
-    EXPECT_FALSE(ActionOutcomeListener::shared().isWaiting());
+    EXPECT_FALSE(engine.outcomes.isWaiting());
 
     // Keys typed now reach nobody.
     typeKey(1);
@@ -345,7 +345,7 @@ TEST_F(InputWindowManagerTest, EmptyRootIsReported) {
 
 TEST_F(InputWindowManagerTest, WaitAgainLeafRestartsFromTheRootWithTheWindowOpen) {
     std::vector<std::string> order;
-    ShellServices::shared().toggleConfigurationWindow = [&order] { order.push_back("root"); };
+    engine.shell.toggleConfigurationWindow = [&order] { order.push_back("root"); };
     const Action leafAction = act(K::sleep{});
     const Action waitAgain = act(K::reWaitTriggerKeys{});
     writeConfiguration(Decision::make({act(K::toggleConfigurationWindow{})}, {keyChance(1, {leafAction, waitAgain})}));
@@ -358,12 +358,12 @@ TEST_F(InputWindowManagerTest, WaitAgainLeafRestartsFromTheRootWithTheWindowOpen
     ASSERT_TRUE(manager.currentStates());
     EXPECT_TRUE(manager.currentStates()->history.empty()) << "the new session starts with an empty history";
     EXPECT_EQ(manager.sessionTimestamp, firstStart + 1);
-    EXPECT_TRUE(ActionOutcomeListener::shared().isWaiting());
+    EXPECT_TRUE(engine.outcomes.isWaiting());
     EXPECT_EQ(ActionStatistics::count(leafAction), 1);
     EXPECT_EQ(ActionStatistics::count(waitAgain), 1);
 
     // The leaf's own action is queued before the root's.
-    ShellServices::shared().toggleConfigurationWindow = [this, &order] {
+    engine.shell.toggleConfigurationWindow = [this, &order] {
         order.push_back(helperRequests().size() == 1 ? "root after leaf" : "root before leaf");
     };
     queue.runUntilIdle();

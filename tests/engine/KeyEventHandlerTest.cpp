@@ -101,12 +101,12 @@ TEST_F(KeyEventHandlerTest, ModifiedClickOrKeyElsewhereKeepsOnlyThePress) {
         calls.clear();
         monitor.sendLocal(flagsChanged(command));
         monitor.observe({type, command});
-        EXPECT_TRUE(tapSawModifiedInput());
+        EXPECT_TRUE(handlerManager().tapSawModifiedInput());
         queue.advance(0.05);
         monitor.sendLocal(flagsChanged(0));
         queue.advance(1);
         EXPECT_EQ(calls, std::vector<Call>{commandDown});
-        EXPECT_FALSE(tapSawModifiedInput());
+        EXPECT_FALSE(handlerManager().tapSawModifiedInput());
     }
 }
 
@@ -116,7 +116,7 @@ TEST_F(KeyEventHandlerTest, ModifiedInputElsewhereBeforeASlowReleaseDoesNotSpoil
     monitor.sendLocal({KeyboardEvent::Type::flagsChanged, 55, 0, 101.0});
     queue.advance(0.05);
     EXPECT_TRUE(calls.empty()) << "held too long for a tap";
-    EXPECT_FALSE(tapSawModifiedInput());
+    EXPECT_FALSE(handlerManager().tapSawModifiedInput());
 
     tapAt(200.0, 200.05);
     EXPECT_EQ(calls, (std::vector<Call>{commandDown, commandUp}));
@@ -176,12 +176,12 @@ TEST_F(KeyEventHandlerTest, CapsLockToggledDuringTheTapSpoilsIt) {
 }
 
 TEST_F(KeyEventHandlerTest, FirstEventAfterArmingOnlyRecords) {
-    tapSawModifiedInput() = true;
+    handlerManager().observedInput({ObservedInputEvent::Type::keyDown, command}); // seen before the arming
     // The modifier was already down when the handler was armed: its release is the first event.
     monitor.sendLocal(flagsChanged(0));
     queue.advance(0.05);
     EXPECT_TRUE(calls.empty());
-    EXPECT_FALSE(tapSawModifiedInput());
+    EXPECT_FALSE(handlerManager().tapSawModifiedInput());
     ASSERT_TRUE(handlerManager().latestModifierEvent());
     EXPECT_EQ(handlerManager().latestModifierEvent()->modifierFlags, 0u);
 }
@@ -203,7 +203,7 @@ TEST_F(KeyEventHandlerTest, ActivityWithinTheDelayCancelsTheRelease) {
 }
 
 TEST_F(KeyEventHandlerTest, HotKeyPressedAtOnceReleasedAfterTheDelay) {
-    auto& hotKeys = HotKeyManager::shared();
+    auto& hotKeys = engine.hotKeys;
     hotKeys.registerHotKey(0, 0x900);
     EXPECT_TRUE(registrar.press(0, 0x900));
     EXPECT_EQ(calls, (std::vector<Call>{{0, 0x900, true}}));
@@ -215,7 +215,7 @@ TEST_F(KeyEventHandlerTest, HotKeyPressedAtOnceReleasedAfterTheDelay) {
 }
 
 TEST_F(KeyEventHandlerTest, LettingGoOfTheCombinationsModifiersKeepsItsRelease) {
-    HotKeyManager::shared().registerHotKey(17, 0x1800); // control-option-T
+    engine.hotKeys.registerHotKey(17, 0x1800); // control-option-T
     const auto pressAndRelease = [&] {
         calls.clear();
         // What the monitor sees of the combination before the hot key fires.
@@ -266,7 +266,7 @@ TEST_F(KeyEventHandlerTest, LettingGoOfTheCombinationsModifiersKeepsItsRelease) 
 // reported with its modifiers already down, and letting go of them one by one must not read
 // as a tap of the last one, whose release would replace the combination's.
 TEST_F(KeyEventHandlerTest, ModifiersHeldBeforeTheMonitorWatchedAreNoTapAfterAHotKey) {
-    HotKeyManager::shared().registerHotKey(17, 0x1800); // control-option-T
+    engine.hotKeys.registerHotKey(17, 0x1800); // control-option-T
     registrar.press(17, 0x1800);
     registrar.release(17, 0x1800);
     monitor.sendGlobal(flagsChanged(eventFlags::control, 58));
@@ -289,7 +289,7 @@ TEST_F(KeyEventHandlerTest, UnknownHotKeyIdentifierIsPrintedAndNotDelivered) {
 }
 
 TEST_F(KeyEventHandlerTest, ANewerReleaseReplacesAndCancelsThePendingOne) {
-    HotKeyManager::shared().registerHotKey(0, 0x900);
+    engine.hotKeys.registerHotKey(0, 0x900);
     tapLocally(option, 58, 0.05);
     queue.advance(0.005);
     registrar.press(0, 0x900);

@@ -128,7 +128,7 @@ private:
     Token nextToken = 1;
 };
 
-// The shared hot-key and key-event managers over the fakes, with a fresh state per test.
+// The test engine's hot-key and key-event managers over the fakes.
 // What the leader-key callback received: key code, modifiers, pressed.
 using Call = std::tuple<std::uint32_t, std::uint32_t, bool>;
 
@@ -136,21 +136,19 @@ class LeaderKeyTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        HotKeyManager::shared().setRegistrar(&registrar);
-        KeyEventHandlerManager::shared().reset();
-        KeyEventHandlerManager::shared().setMonitor(&monitor);
-        resetLeaderKeyState();
+        engine.hotKeys.setRegistrar(&registrar);
+        engine.keyEvents.setMonitor(&monitor);
     }
 
+    // The fakes go before the engine: it lets go of them first.
     void TearDown() override {
-        KeyEventHandlerManager::shared().reset();
-        KeyEventHandlerManager::shared().setMonitor(nullptr);
-        HotKeyManager::shared().setRegistrar(nullptr);
-        resetLeaderKeyState();
+        engine.keyEvents.reset();
+        engine.keyEvents.setMonitor(nullptr);
+        engine.hotKeys.setRegistrar(nullptr);
         EngineTest::TearDown();
     }
 
-    static KeyEventHandlerManager& handlerManager() { return KeyEventHandlerManager::shared(); }
+    KeyEventHandlerManager& handlerManager() { return engine.keyEvents; }
 
     // Arms the handler with a callback that records what it receives.
     void armRecording(bool skipHotKeys = false) {

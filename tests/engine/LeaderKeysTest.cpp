@@ -37,7 +37,7 @@ protected:
 
     bool everythingOff() const {
         return registrar.grabs.empty() && !registrar.handlersInstalled() && monitor.locals.empty() && monitor.globals.empty() &&
-               !monitor.observer && HotKeyManager::shared().hotKeysByID.empty();
+               !monitor.observer && engine.hotKeys.hotKeysByID.empty();
     }
 
     std::filesystem::path configurationPath() const { return *Configuration::fileURL(); }
@@ -47,7 +47,7 @@ TEST_F(LeaderKeysTest, ComboAndSingleModifierBothToggleTheWindow) {
     writeComboAndOption();
     reloadLeaderKeys(false);
     ASSERT_EQ(registrar.grabs.size(), 1u);
-    EXPECT_TRUE(HotKeyManager::shared().isRegistered(aKey, commandOption));
+    EXPECT_TRUE(engine.hotKeys.isRegistered(aKey, commandOption));
 
     // The press only records the leader key; the release shows the window.
     registrar.press(aKey, commandOption);
@@ -77,9 +77,9 @@ TEST_F(LeaderKeysTest, ComboAndSingleModifierBothToggleTheWindow) {
 
 TEST_F(LeaderKeysTest, ReloadInstallsTheWindowsEventHandler) {
     writeComboAndOption();
-    InputWindowManager::shared().windowEventHandler = nullptr;
+    engine.inputWindows.windowEventHandler = nullptr;
     reloadLeaderKeys(false);
-    EXPECT_TRUE(InputWindowManager::shared().windowEventHandler);
+    EXPECT_TRUE(engine.inputWindows.windowEventHandler);
 }
 
 TEST_F(LeaderKeysTest, MissingFileIsCreatedAndArmed) {
@@ -95,13 +95,13 @@ TEST_F(LeaderKeysTest, BrokenFileAlertsAndLeavesEveryLeaderKeyOff) {
     ASSERT_FALSE(everythingOff());
 
     writeFile(configurationPath(), "{ not json");
-    InputWindowManager::shared().windowEventHandler = nullptr;
+    engine.inputWindows.windowEventHandler = nullptr;
     reloadLeaderKeys(false);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].messageText, "Invalid configuration file");
     EXPECT_FALSE(alerts[0].informativeText.empty());
     EXPECT_TRUE(everythingOff());
-    EXPECT_FALSE(InputWindowManager::shared().windowEventHandler) << "the window's handler stays as it was";
+    EXPECT_FALSE(engine.inputWindows.windowEventHandler) << "the window's handler stays as it was";
     EXPECT_EQ(registrar.unknownUnregistrations, 0);
 
     EXPECT_FALSE(registrar.press(aKey, commandOption));
@@ -112,7 +112,7 @@ TEST_F(LeaderKeysTest, BrokenFileAlertsAndLeavesEveryLeaderKeyOff) {
 TEST_F(LeaderKeysTest, UnregisterThenReloadWorksAgainWithNewIdentifiers) {
     writeComboAndOption();
     reloadLeaderKeys(false);
-    const auto firstID = HotKeyManager::shared().hotKeysByID.begin()->first;
+    const auto firstID = engine.hotKeys.hotKeysByID.begin()->first;
 
     unregisterAllLeaderKeys();
     EXPECT_TRUE(everythingOff());
@@ -121,8 +121,8 @@ TEST_F(LeaderKeysTest, UnregisterThenReloadWorksAgainWithNewIdentifiers) {
     EXPECT_FALSE(window.isKeyWindow());
 
     reloadLeaderKeys(false);
-    ASSERT_EQ(HotKeyManager::shared().hotKeysByID.size(), 1u);
-    EXPECT_GT(HotKeyManager::shared().hotKeysByID.begin()->first, firstID);
+    ASSERT_EQ(engine.hotKeys.hotKeysByID.size(), 1u);
+    EXPECT_GT(engine.hotKeys.hotKeysByID.begin()->first, firstID);
     pressCombo();
     EXPECT_TRUE(window.isKeyWindow());
 }
@@ -132,7 +132,7 @@ TEST_F(LeaderKeysTest, ReloadReplacesTheHotKeysInsteadOfAddingToThem) {
     reloadLeaderKeys(false);
     reloadLeaderKeys(false);
     EXPECT_EQ(registrar.grabs.size(), 1u);
-    EXPECT_EQ(HotKeyManager::shared().hotKeysByID.size(), 1u);
+    EXPECT_EQ(engine.hotKeys.hotKeysByID.size(), 1u);
 }
 
 TEST_F(LeaderKeysTest, SwitchingOffWhileAReleaseIsPendingNeverOpensTheWindow) {
@@ -152,8 +152,8 @@ TEST_F(LeaderKeysTest, RefusedCombinationLeavesTheOtherLeaderKeysArmed) {
     diag::Capture capture;
     reloadLeaderKeys(false);
     EXPECT_TRUE(diagnosticsContain(capture.lines(), "failed to register (0)"));
-    EXPECT_FALSE(HotKeyManager::shared().isRegistered(aKey, commandOption));
-    EXPECT_TRUE(HotKeyManager::shared().isRegistered(11, 0x100));
+    EXPECT_FALSE(engine.hotKeys.isRegistered(aKey, commandOption));
+    EXPECT_TRUE(engine.hotKeys.isRegistered(11, 0x100));
     tap(option, 58);
     EXPECT_TRUE(window.isKeyWindow());
 }
@@ -161,9 +161,9 @@ TEST_F(LeaderKeysTest, RefusedCombinationLeavesTheOtherLeaderKeysArmed) {
 TEST_F(LeaderKeysTest, SkippingHotKeysKeepsThemAsTheyAre) {
     writeComboAndOption();
     reloadLeaderKeys(false);
-    const auto before = HotKeyManager::shared().hotKeysByID.size();
+    const auto before = engine.hotKeys.hotKeysByID.size();
     reloadLeaderKeys(true);
-    EXPECT_EQ(HotKeyManager::shared().hotKeysByID.size(), before);
+    EXPECT_EQ(engine.hotKeys.hotKeysByID.size(), before);
     EXPECT_EQ(registrar.grabs.size(), 1u);
     EXPECT_FALSE(registrar.handlersInstalled());
     tap(option, 58);
@@ -237,7 +237,7 @@ TEST_F(LeaderKeysTest, ReleasedLeaderKeysFollowReloadsSessionsAndTheList) {
     EXPECT_TRUE(window.isKeyWindow());
     reloadLeaderKeys(false);
     EXPECT_TRUE(everythingOff());
-    EXPECT_TRUE(InputWindowManager::shared().windowEventHandler);
+    EXPECT_TRUE(engine.inputWindows.windowEventHandler);
 }
 
 TEST_F(LeaderKeysTest, ListChangesHoldAtOnceAndKeysSwitchedOffStayOff) {

@@ -30,9 +30,7 @@ protected:
         queue.runUntilIdle();
     }
 
-    void bringToFront(const RunningApplication& application) {
-        FrontmostApplications::shared().applicationDidActivate(application, false);
-    }
+    void bringToFront(const RunningApplication& application) { engine.frontmost.applicationDidActivate(application, false); }
 
     // A file or folder under the temporary HOME, made on disk.
     std::string makeFile(const std::string& relative) {

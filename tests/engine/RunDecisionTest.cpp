@@ -148,7 +148,7 @@ TEST_F(RunDecisionTest, MatchedStepRecordsOutcomeAndChanceAndWaitsAtTheChild) {
     diag::Capture capture;
     typeKey(1);
     EXPECT_TRUE(window.isKeyWindow());
-    const auto& states = InputWindowManager::shared().currentStates();
+    const auto& states = engine.inputWindows.currentStates();
     ASSERT_TRUE(states);
     ASSERT_EQ(states->decision->actions.size(), 1u);
     EXPECT_TRUE(states->decision->actions[0].kind.is<K::sleep>());
@@ -173,8 +173,8 @@ TEST_F(RunDecisionTest, UnmatchedOutcomeEndsTheSessionWithItsHistoryLine) {
     diag::Capture capture;
     typeKey(3);
     EXPECT_FALSE(window.isKeyWindow());
-    EXPECT_FALSE(InputWindowManager::shared().currentStates());
-    EXPECT_FALSE(ActionOutcomeListener::shared().isWaiting());
+    EXPECT_FALSE(engine.inputWindows.currentStates());
+    EXPECT_FALSE(engine.outcomes.isWaiting());
     EXPECT_TRUE(diagnosticsContain(capture.lines(), "no further match and stop, current history: 2"));
 }
 

@@ -22,9 +22,9 @@ TEST_F(SessionTest, DefaultBindingRunsEndToEnd) {
     diag::Capture capture;
     startSession();
     EXPECT_TRUE(window.isKeyWindow());
-    ASSERT_TRUE(InputWindowManager::shared().currentStates());
+    ASSERT_TRUE(engine.inputWindows.currentStates());
     // Root, then the other-applications chance, then the leader-key chance: three decisions.
-    EXPECT_EQ(InputWindowManager::shared().currentStates()->history.size(), 2u);
+    EXPECT_EQ(engine.inputWindows.currentStates()->history.size(), 2u);
 
     typeKey(1);
     EXPECT_FALSE(window.isKeyWindow());
@@ -47,7 +47,7 @@ TEST_F(SessionTest, ActionsRunAfterTheWaitIsArmedInListOrder) {
     window.makeKeyAndOrderFront();
     // Nothing has run yet: the step only queued the actions, and the wait is armed.
     EXPECT_TRUE(workspace.openedURLs.empty());
-    EXPECT_TRUE(ActionOutcomeListener::shared().isWaiting());
+    EXPECT_TRUE(engine.outcomes.isWaiting());
     queue.runUntilIdle();
     EXPECT_EQ(workspace.openedURLs, (std::vector<std::string>{"https://a.example", "https://b.example"}));
 }

@@ -21,6 +21,7 @@
 #include "FlatRows.h"
 #include "actionediting/ApplicationChooserDialog.h"
 #include "actionediting/ConfigurationLeaderKeyView.h"
+#include "engine/Engine.h"
 #include "engine/ShellServices.h"
 #include "flateditor/ActionDescriptionEditorView.h"
 #include "flateditor/ApplicationScopeEditorView.h"
@@ -71,8 +72,7 @@ protected:
     void SetUp() override {
         FlatEditorTest::SetUp();
         RowComposeSheet::setPresenter(RowComposeSheetDialog::presenter([this] { return view_.get(); }));
-        savedServices_ = ShellServices::shared();
-        auto& services = ShellServices::shared();
+        auto& services = engine_.shell;
         services.unregisterAllLeaderKeys = [this] { ++unregisters_; };
         // The shell's observer registers the leader keys too: only the sheet's own are counted.
         services.reloadLeaderKeys = [this](bool) { ++reloads_; };
@@ -91,7 +91,6 @@ protected:
         }
         view_.reset();
         setHelperRunningProbe(nullptr);
-        ShellServices::shared() = savedServices_;
         FlatEditorTest::TearDown();
     }
 
@@ -219,7 +218,8 @@ protected:
     }
 
     std::unique_ptr<SettingsContentView> view_;
-    ShellServices savedServices_;
+    Engine engine_;
+    Engine::Installation engineInstalled_{engine_};
     int unregisters_ = 0;
     int reloads_ = 0;
     int helperOpens_ = 0;

@@ -113,8 +113,9 @@ TEST_F(InputMonitoringGrantViewTest, returnPressesTheFocusedButton) {
 TEST(ListenEventAccessTest, isOnOnlyWhileTheObserverRuns) {
     test::FakeKeyboardEventMonitor monitor;
     monitor.observerCanStart = false;
-    auto& manager = KeyEventHandlerManager::shared();
-    manager.reset();
+    Engine engine;
+    const Engine::Installation installed(engine);
+    auto& manager = engine.keyEvents;
     manager.setMonitor(&monitor);
     const auto listening = [] { return ListenEventAccess::shared().preflight(); };
     manager.addKeyEventHandler(true, [](std::uint32_t, std::uint32_t, bool) {});
@@ -124,8 +125,6 @@ TEST(ListenEventAccessTest, isOnOnlyWhileTheObserverRuns) {
     EXPECT_TRUE(listening());
     manager.removeKeyEventHanlder();
     EXPECT_FALSE(listening());
-    manager.reset();
-    manager.setMonitor(nullptr);
 }
 
 // A listed application in front releases the leader keys, the observer with them; that changes

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/ShellServices.h"
 #include "model/DecodedConfiguration.h"
 #include "model/LeaderKeyCache.h"
@@ -129,7 +130,7 @@ bool ConfigurationWindowModel::fileChangedByAnotherWriter() const {
 void ConfigurationWindowModel::takeAnotherWritersVersion() {
     // Kept whatever is saved over it later.
     Configuration::backUpConfigurationFile();
-    if (const auto& reload = ShellServices::shared().reloadLeaderKeys) reload(false);
+    if (const auto& reload = Engine::current().shell.reloadLeaderKeys) reload(false);
     change([this] { load(); });
     showAlert("Failed to save configuration",
               "The configuration file was changed by another program. The window now shows it as it is (a copy is in "
@@ -169,7 +170,7 @@ void ConfigurationWindowModel::save() {
 }
 
 void ConfigurationWindowModel::reloadConfigurationFile() {
-    if (const auto& reload = ShellServices::shared().reloadLeaderKeys) reload(false);
+    if (const auto& reload = Engine::current().shell.reloadLeaderKeys) reload(false);
     change([this] {
         load();
         // A file that does not load was reported by the leader keys' reload; writing nothing

@@ -94,11 +94,12 @@ QFont fixedPitchFont() {
 
 } // namespace
 
-InputWindowContentView::InputWindowContentView(QWidget* parent) : QWidget(parent) {
+InputWindowContentView::InputWindowContentView(InputWindowManager& manager, QWidget* parent)
+    : QWidget(parent), manager_(manager) {
     layout_ = new QVBoxLayout(this);
 
     // The manager announces a change before it makes it, so the render waits for a later turn.
-    observerToken_ = InputWindowManager::shared().addChangeObserver([this] { scheduleRebuild(); });
+    observerToken_ = manager_.addChangeObserver([this] { scheduleRebuild(); });
     // The hint names keys as the keyboard layout does.
     keyNamesObserver_ = NotificationCenter::local().addObserver(std::string(keyNamesDidChange), [this](const Notification&) {
         if (chancesDivider_) scheduleRebuild();
@@ -107,7 +108,7 @@ InputWindowContentView::InputWindowContentView(QWidget* parent) : QWidget(parent
 }
 
 InputWindowContentView::~InputWindowContentView() {
-    InputWindowManager::shared().removeChangeObserver(observerToken_);
+    manager_.removeChangeObserver(observerToken_);
     NotificationCenter::local().removeObserver(keyNamesObserver_);
 }
 
@@ -141,7 +142,7 @@ QFrame* InputWindowContentView::addDivider() {
 
 void InputWindowContentView::rebuild() {
     clear();
-    const auto& manager = InputWindowManager::shared();
+    const auto& manager = manager_;
     const auto& states = manager.currentStates();
     if (!manager.showingHint() || !states || !states->decision) {
         layout_->setContentsMargins(0, 0, 0, 0);

@@ -12,13 +12,15 @@ class QVBoxLayout;
 
 namespace tavlin {
 
+class InputWindowManager;
+
 // What the input window shows while the hint is up: the history (when the setting asks for it),
-// the actions the current decision ran, and the chances that lead on. It follows
-// InputWindowManager::shared() and draws its own rounded background, because the window around
+// the actions the current decision ran, and the chances that lead on. It follows its
+// InputWindowManager, which outlives it, and draws its own rounded background, because the window around
 // it is translucent. Main thread only.
 class InputWindowContentView : public QWidget {
 public:
-    explicit InputWindowContentView(QWidget* parent = nullptr);
+    explicit InputWindowContentView(InputWindowManager& manager, QWidget* parent = nullptr);
     ~InputWindowContentView() override;
 
     // Nothing at all while there is nothing to show, so the window can shrink away.
@@ -46,6 +48,7 @@ private:
     std::vector<QWidget*> rows_;
     QFrame* chancesDivider_ = nullptr;
     bool fontChosen_ = false;
+    InputWindowManager& manager_;
     std::uint64_t observerToken_ = 0;
     std::uint64_t keyNamesObserver_ = 0;
 };

@@ -1,15 +1,16 @@
 #include "flateditor/core/LeaderKeySuspension.h"
 
+#include "engine/Engine.h"
 #include "engine/ShellServices.h"
 
 namespace tavlin::flateditor {
 
 LeaderKeySuspension::LeaderKeySuspension()
     : LeaderKeySuspension(Switches{[] {
-                                       if (const auto& unregister = ShellServices::shared().unregisterAllLeaderKeys) unregister();
+                                       if (const auto& unregister = Engine::current().shell.unregisterAllLeaderKeys) unregister();
                                    },
                                    [] {
-                                       if (const auto& reload = ShellServices::shared().reloadLeaderKeys) reload(false);
+                                       if (const auto& reload = Engine::current().shell.reloadLeaderKeys) reload(false);
                                    }}) {}
 
 LeaderKeySuspension::LeaderKeySuspension(Switches switches) : switches_(std::move(switches)) {}

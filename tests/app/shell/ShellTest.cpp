@@ -35,8 +35,7 @@ class ShellTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        resetLeaderKeyState();
-        ShellServices::shared().reloadLeaderKeys = [this](bool skipHotKeys) {
+        engine.shell.reloadLeaderKeys = [this](bool skipHotKeys) {
             EXPECT_FALSE(skipHotKeys);
             ++leaderKeyRegistrations;
         };
@@ -45,7 +44,6 @@ protected:
     void TearDown() override {
         HelperApp::setDefaultApplicationLookup(nullptr);
         app::setShowConfigurationWindowURLHandler(nullptr);
-        resetLeaderKeyState();
         EngineTest::TearDown();
     }
 
@@ -61,7 +59,7 @@ protected:
 
 TEST_F(ShellTest, FirstLaunchStoresTheDefaultRowsGeneratesTheFileAndRegistersTwice) {
     ASSERT_FALSE(std::filesystem::exists(configurationFile()));
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     EXPECT_TRUE(settings::flatKeysAndActionRows().has_value());
     const auto configuration = loadConfiguration(SearchPathDirectory::applicationSupport, Configuration::relativePath());
@@ -72,7 +70,7 @@ TEST_F(ShellTest, FirstLaunchStoresTheDefaultRowsGeneratesTheFileAndRegistersTwi
 TEST_F(ShellTest, ATreeConfigurationIsNeverRegenerated) {
     writeConfiguration(Decision::make({}, {keyChance(0, {})}));
     const std::string before = fileText(configurationFile());
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     settingsStore()->set("anything", true);
     queue.runUntilIdle();
@@ -81,7 +79,7 @@ TEST_F(ShellTest, ATreeConfigurationIsNeverRegenerated) {
 }
 
 TEST_F(ShellTest, AGeneratedConfigurationFollowsEveryChangeOfTheRowsOnce) {
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     queue.runUntilIdle();
     const int afterLaunch = leaderKeyRegistrations;
@@ -100,7 +98,7 @@ TEST_F(ShellTest, AGeneratedConfigurationFollowsEveryChangeOfTheRowsOnce) {
 // Every session stores the input window's place and width and a suggested application beside
 // the rows: none of that may rewrite a generated configuration or register the leader keys.
 TEST_F(ShellTest, OnlyAChangeOfWhatTheRowsMakeRewritesAGeneratedConfiguration) {
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     queue.runUntilIdle();
     const int afterLaunch = leaderKeyRegistrations;
@@ -139,7 +137,7 @@ TEST_F(ShellTest, AStartOnTheFileItsRowsMakeWritesNothing) {
 
     Configuration::upgradeFileIfNeeded();
     const auto loaded = TavlinApp::loadConfigurationForWindow();
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     queue.runUntilIdle();
     EXPECT_EQ(files::identity(configurationFile()), identity);
@@ -160,7 +158,7 @@ TEST_F(ShellTest, AStartOnTheFileItsRowsMakeWritesNothing) {
 // rows another program stores after it are read again before the file is made from them.
 TEST_F(ShellTest, RowsAnotherProgramStoresAreReadAgainBeforeTheFileIsMadeFromThem) {
     storeRows(FlatKeysAndActionRow::defaultRows("/usr/share/applications/a.desktop"));
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     queue.runUntilIdle();
     const auto before = settings::storedFlatKeysAndActionRows();
@@ -223,7 +221,7 @@ TEST_F(ShellTest, AnInvalidConfigurationIsLeftAloneAfterAChange) {
 }
 
 TEST_F(ShellTest, FrontmostTrackingSkipsThisProgram) {
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     RunningApplication a{10, "/a.desktop", "a", "A", "/bin/a"};
     RunningApplication b{11, "/b.desktop", "b", "B", "/bin/b"};
     RunningApplication self{12, std::nullopt, std::nullopt, "tavlin", "/bin/tavlin"};
@@ -231,19 +229,19 @@ TEST_F(ShellTest, FrontmostTrackingSkipsThisProgram) {
     delegate.appActivated(b, false);
     diag::Capture capture;
     delegate.appActivated(self, true);
-    EXPECT_EQ(FrontmostApplications::shared().current, b);
-    EXPECT_EQ(FrontmostApplications::shared().previous, a);
+    EXPECT_EQ(engine.frontmost.current, b);
+    EXPECT_EQ(engine.frontmost.previous, a);
     ASSERT_EQ(capture.lines().size(), 1u);
     EXPECT_EQ(capture.lines()[0].rfind("unexpectedly found nil while accessing bundleURL of NSRunningApp(", 0), 0u);
     // Back in front after no application was: still the one before it is the previous one.
     delegate.appActivated(b, false);
-    EXPECT_EQ(FrontmostApplications::shared().previous, a);
+    EXPECT_EQ(engine.frontmost.previous, a);
 }
 
 // Handed to no application, or to one of our own windows, the front is no listed application's.
 TEST_F(ShellTest, ALeaderKeyReleaseEndsWhenTheListedApplicationLeavesTheFrontEmptyOrToUs) {
     settings::setStringList(settings::keys::disabledApplications, {"/a.desktop"});
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     const RunningApplication listed{10, "/a.desktop", "a", "A", "/bin/a"};
     delegate.appActivated(listed, false);
     EXPECT_TRUE(leaderKeysReleasedForActiveApplication());
@@ -256,7 +254,7 @@ TEST_F(ShellTest, ALeaderKeyReleaseEndsWhenTheListedApplicationLeavesTheFrontEmp
 }
 
 TEST_F(ShellTest, ClosingTheConfigurationWindowHidesInsteadOfClosing) {
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     app::ConfigurationWindow configuration;
     QWidget settingsWindow;
     settingsWindow.setWindowTitle("Settings");
@@ -297,7 +295,7 @@ TEST_F(ShellTest, ShowingOrTogglingWithoutAWindowOpensTheURL) {
 }
 
 TEST_F(ShellTest, ReactivationBringsTheConfigurationWindowBackOnlyWhenNothingIsShown) {
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     app::ConfigurationWindow configuration;
     delegate.applicationDidBecomeActive();
     EXPECT_TRUE(configuration.isVisible());
@@ -380,7 +378,7 @@ TEST_F(ShellTest, TheFirstBindingOpensTheDefaultWebBrowsersEntry) {
         if (scheme == "https") return "/usr/share/applications/org.example.Browser.desktop";
         return std::nullopt;
     });
-    AppDelegate delegate;
+    AppDelegate delegate(engine);
     delegate.applicationDidFinishLaunching();
     const auto rows = settings::flatKeysAndActionRows();
     ASSERT_TRUE(rows && rows->size() == 1);
@@ -393,7 +391,7 @@ TEST_F(ShellTest, TheFirstBindingOpensTheDefaultWebBrowsersEntry) {
     EXPECT_EQ(openApp->hideAppIfRunning, expected.action.kind.get<Action::Kind::openApp>()->hideAppIfRunning);
 
     HelperApp::setDefaultApplicationLookup([](const std::string&) { return "/elsewhere/other.desktop"; });
-    AppDelegate again;
+    AppDelegate again(engine);
     again.applicationDidFinishLaunching();
     EXPECT_EQ(settings::flatKeysAndActionRows()->front().action.kind.get<Action::Kind::openApp>()->path,
               "/usr/share/applications/org.example.Browser.desktop");

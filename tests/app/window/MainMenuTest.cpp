@@ -69,8 +69,6 @@ protected:
         window().setConfiguration(configurationWithAuthor(std::nullopt));
     }
     void TearDown() override {
-        resetLeaderKeyState();
-        KeyEventHandlerManager::shared().reset();
         scenes.reset();
         setMainBundleInfo(std::nullopt);
         DeviceInfo::setSources(std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "configwindow/WindowTestSupport.h"
 #include "configwindow/core/ConfigurationWindowModel.h"
+#include "engine/Engine.h"
 #include "engine/LeaderKeys.h"
 #include "engine/RunDecision.h"
 #include "engine/ShellServices.h"
@@ -61,8 +62,10 @@ TEST_F(ConfigurationWindowModelTest, AFailedWriteKeepsTheCacheAndMakesNoBackup) 
 // that does not load; the window then shows its error and writes nothing.
 TEST_F(ConfigurationWindowModelTest, ReloadTakesTheFileAsItIsNowOrItsError) {
     AlertRecorder recorder;
-    ShellServices::shared().reloadLeaderKeys = reloadLeaderKeys;
-    const std::shared_ptr<void> unwire(nullptr, [](void*) { unregisterAllLeaderKeys(), ShellServices::shared() = {}; });
+    Engine engine;
+    const Engine::Installation installed(engine);
+    engine.shell.reloadLeaderKeys = reloadLeaderKeys;
+    const std::shared_ptr<void> unwire(nullptr, [](void*) { unregisterAllLeaderKeys(); });
     ConfigurationWindowModel model(writeAndLoad(smallTreeText()));
     writeFile(configurationFile(), R"({"hotKeys": [], "decision": {"actions": [{"sleep": {}}], "chances": []}})");
     model.reloadConfigurationFile();

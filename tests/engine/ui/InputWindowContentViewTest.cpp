@@ -40,11 +40,11 @@ protected:
         writeConfiguration(Decision::make({}, {keyChance(0, {act(K::sleep{})})}));
         startSession();
         queue.advance(0.2);
-        ASSERT_TRUE(InputWindowManager::shared().showingHint());
+        ASSERT_TRUE(engine.inputWindows.showingHint());
     }
 
     void show(const DecisionPtr& decision, std::vector<ActionResult> history = {}) {
-        InputWindowManager::shared().setCurrentStates(CurrentStates{std::move(history), decision});
+        engine.inputWindows.setCurrentStates(CurrentStates{std::move(history), decision});
         queue.runUntilIdle();
     }
 
@@ -71,14 +71,14 @@ protected:
 };
 
 TEST_F(InputWindowContentViewTest, ShowsNothingUntilTheHintIsUpAndNothingAfterTheSession) {
-    InputWindowContentView view;
+    InputWindowContentView view(engine.inputWindows);
     writeConfiguration(Decision::make({act(K::sleep{})}, {keyChance(0, {})}));
     startSession();
-    ASSERT_TRUE(InputWindowManager::shared().currentStates());
+    ASSERT_TRUE(engine.inputWindows.currentStates());
     EXPECT_TRUE(isEmpty(view)) << "the session runs, but the hint is not up yet";
 
     queue.advance(0.2);
-    ASSERT_TRUE(InputWindowManager::shared().showingHint());
+    ASSERT_TRUE(engine.inputWindows.showingHint());
     EXPECT_EQ(view.rowTexts(), QStringList({"- Sleep done.", "• " + QString::fromStdString(keyName(0)) + ":"}));
     EXPECT_EQ(view.minimumWidth(), 365);
 
@@ -89,32 +89,32 @@ TEST_F(InputWindowContentViewTest, ShowsNothingUntilTheHintIsUpAndNothingAfterTh
 
 TEST_F(InputWindowContentViewTest, ShowsNothingWithoutStatesWhileTheHintIsUp) {
     showHint();
-    InputWindowContentView view;
+    InputWindowContentView view(engine.inputWindows);
     ASSERT_FALSE(view.rowTexts().isEmpty());
-    InputWindowManager::shared().setCurrentStates(std::nullopt);
+    engine.inputWindows.setCurrentStates(std::nullopt);
     queue.runUntilIdle();
     EXPECT_TRUE(isEmpty(view));
 }
 
 TEST_F(InputWindowContentViewTest, FollowsEveryChangeOfTheManagerAndStopsWhenGone) {
     showHint();
-    auto view = std::make_unique<InputWindowContentView>();
+    auto view = std::make_unique<InputWindowContentView>(engine.inputWindows);
     show(Decision::make({act(K::sleep{})}));
     EXPECT_EQ(view->rowTexts(), QStringList({"- Sleep done."}));
     show(Decision::make({act(K::openFinder{})}, {Chance::make(Pattern(Pattern::Kind::alwaysMatch{}), Decision::make())}));
     EXPECT_EQ(view->rowTexts(), QStringList({"- Open File Manager done.", "• Always match:"}));
 
     // A change announced while the view goes away must not reach it, now or in a later turn.
-    InputWindowManager::shared().setCurrentStates(CurrentStates{{}, Decision::make()});
+    engine.inputWindows.setCurrentStates(CurrentStates{{}, Decision::make()});
     view.reset();
     queue.runUntilIdle();
-    InputWindowManager::shared().setCurrentStates(std::nullopt);
+    engine.inputWindows.setCurrentStates(std::nullopt);
     queue.runUntilIdle();
 }
 
 TEST_F(InputWindowContentViewTest, ActionRowsLeaveOutTheSessionsBookkeeping) {
     showHint();
-    InputWindowContentView view;
+    InputWindowContentView view(engine.inputWindows);
     show(Decision::make({internalMethodAction(), act(K::reWaitTriggerKeys{})}, {keyChance(1, {})}));
     EXPECT_EQ(view.rowTexts(), QStringList({"• " + QString::fromStdString(keyName(1)) + ":"}));
 
@@ -126,7 +126,7 @@ TEST_F(InputWindowContentViewTest, ActionRowsLeaveOutTheSessionsBookkeeping) {
 
 TEST_F(InputWindowContentViewTest, ChanceRowsNameThePatternAndTheActionsItLeadsTo) {
     showHint();
-    InputWindowContentView view;
+    InputWindowContentView view(engine.inputWindows);
     show(Decision::make({}, {
                                 keyChance(0, {}),
                                 messageChance("a.*", {act(K::openFinder{}), internalMethodAction(),
@@ -159,7 +159,7 @@ TEST_F(InputWindowContentViewTest, ChancesWhoseFirstActionIsWellUsedAreDimmed) {
     const Action first = act(K::openURL{"https://example.com/", std::nullopt});
     const Action second = act(K::sleep{});
     const auto decision = Decision::make({}, {keyChance(0, {first, second}), keyChance(1, {second})});
-    InputWindowContentView view;
+    InputWindowContentView view(engine.inputWindows);
 
     setUsageCount(first, 71);
     setUsageCount(second, 1000);
@@ -182,7 +182,7 @@ TEST_F(InputWindowContentViewTest, HistoryRowsShowOnlyWhenTheSettingAsks) {
         ActionResult{{act(K::openFinder{})}, ActionResult::MatchKind::notMatchedAndNotLast{keyOutcome(0)}},
         ActionResult{{}, ActionResult::MatchKind::lastSoDontCareMatch{}},
     };
-    InputWindowContentView view;
+    InputWindowContentView view(engine.inputWindows);
     show(decision, history);
     EXPECT_EQ(view.rowTexts().size(), 1);
 
@@ -205,7 +205,7 @@ TEST_F(InputWindowContentViewTest, HistoryRowsShowOnlyWhenTheSettingAsks) {
 
 TEST_F(InputWindowContentViewTest, DividerIsBlueWhileTheHelperRuns) {
     showHint();
-    InputWindowContentView view;
+    InputWindowContentView view(engine.inputWindows);
     view.resize(400, 200);
     show(Decision::make({}, {keyChance(0, {})}));
     ASSERT_NE(view.chancesDivider(), nullptr);
@@ -220,7 +220,7 @@ TEST_F(InputWindowContentViewTest, DividerIsBlueWhileTheHelperRuns) {
 
 TEST_F(InputWindowContentViewTest, PaintsARoundedBackgroundInAFixedPitchFont) {
     showHint();
-    InputWindowContentView view;
+    InputWindowContentView view(engine.inputWindows);
     show(Decision::make({}, {keyChance(0, {})}));
     view.resize(view.sizeHint());
     // As the user sees it: fonts differ in whether they call themselves fixed-pitch.
@@ -235,7 +235,7 @@ TEST_F(InputWindowContentViewTest, PaintsARoundedBackgroundInAFixedPitchFont) {
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "the corner is rounded off";
     EXPECT_EQ(image.pixelColor(view.width() / 2, view.height() - 2), view.palette().color(QPalette::Window));
 
-    InputWindowManager::shared().setCurrentStates(std::nullopt);
+    engine.inputWindows.setCurrentStates(std::nullopt);
     queue.runUntilIdle();
     view.resize(50, 50);
     image = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
@@ -247,7 +247,7 @@ TEST_F(InputWindowContentViewTest, PaintsARoundedBackgroundInAFixedPitchFont) {
 // A screen reader meets the session as a window named for the leader key that opened it.
 TEST_F(InputWindowContentViewTest, TheSessionWindowIsAnnouncedByItsLeaderKey) {
     qt::QtInputWindow window;
-    window.setContent(new InputWindowContentView());
+    window.setContent(new InputWindowContentView(engine.inputWindows));
     currentLeaderKey() = HotKey::singleModifier(HotKey::SingleTapModifier::command);
     window.makeKeyAndOrderFront();
     QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(&window);

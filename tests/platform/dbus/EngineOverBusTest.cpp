@@ -22,12 +22,9 @@ protected:
         Workspace::setShared(&workspace);
         UserNotificationCenter::setCurrent(&notifications);
         previousPresenter = setAlertPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
-        auto& manager = InputWindowManager::shared();
-        manager.reset();
+        auto& manager = engine.inputWindows;
         manager.setWindows(&window, &indicator);
         manager.windowEventHandler = handleInputWindowEvent;
-        ActionOutcomeListener::shared().cancel();
-        currentLeaderKey().reset();
         ExternalEventObserver::start();
         // The two key chances make a session that waits for a message, then for a key.
         Configuration(
@@ -39,9 +36,8 @@ protected:
 
     void TearDown() override {
         ExternalEventObserver::stop();
-        ActionOutcomeListener::shared().cancel();
-        InputWindowManager::shared().reset();
-        InputWindowManager::shared().setWindows(nullptr, nullptr);
+        engine.outcomes.cancel();
+        engine.inputWindows.reset();
         setAlertPresenter(previousPresenter);
         UserNotificationCenter::setCurrent(nullptr);
         Workspace::setShared(nullptr);
@@ -69,19 +65,20 @@ protected:
     FakeIndicatorWindow indicator;
     std::vector<std::string> alerts;
     AlertPresenter previousPresenter;
+    Engine engine;
+    Engine::Installation engineInstalled{engine};
 };
 
 TEST_F(EngineOverBusTest, ClientAndDbusSendDriveASession) {
     ASSERT_TRUE(center.isConnected());
     // An external start from the client opens the window and runs the root decision.
     ASSERT_EQ(client({"ke", "start"}).exitStatus, 0);
-    ASSERT_TRUE(spinUntil([&] { return window.isKeyWindow() && ActionOutcomeListener::shared().isWaiting(); }));
+    ASSERT_TRUE(spinUntil([&] { return window.isKeyWindow() && engine.outcomes.isWaiting(); }));
 
     // A message outcome from the client is matched by the message chance.
     ASSERT_EQ(client({"message", "hello"}).exitStatus, 0);
-    ASSERT_TRUE(spinUntil([&] {
-        return InputWindowManager::shared().currentStates() && InputWindowManager::shared().currentStates()->history.size() == 1;
-    }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return engine.inputWindows.currentStates() && engine.inputWindows.currentStates()->history.size() == 1; }));
 
     // A key typed by another program through dbus-send ends the walk at the leaf.
     ASSERT_EQ(dbusSend("local.tavlin.notification_names.external_event", R"({"type_key": {"info": {"keyCode": 5}}})").exitStatus,
@@ -94,21 +91,20 @@ TEST_F(EngineOverBusTest, ClientAndDbusSendDriveASession) {
 
 TEST_F(EngineOverBusTest, GarbageFromOtherProcessesIsDroppedAndTheSessionGoesOn) {
     ASSERT_EQ(client({"ke", "start"}).exitStatus, 0);
-    ASSERT_TRUE(spinUntil([&] { return ActionOutcomeListener::shared().isWaiting(); }));
+    ASSERT_TRUE(spinUntil([&] { return engine.outcomes.isWaiting(); }));
     diag::Capture capture;
     ASSERT_EQ(dbusSend("local.tavlin.notification_names.action_outcome_event", "{not json").exitStatus, 0);
     ASSERT_EQ(
         dbusSend("local.tavlin.notification_names.external_event", R"({"type_key": {}, "end_key_sequence": {}})").exitStatus, 0);
     ASSERT_EQ(client({"message", "hello"}).exitStatus, 0);
-    ASSERT_TRUE(spinUntil([&] {
-        return InputWindowManager::shared().currentStates() && InputWindowManager::shared().currentStates()->history.size() == 1;
-    }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return engine.inputWindows.currentStates() && engine.inputWindows.currentStates()->history.size() == 1; }));
     EXPECT_TRUE(window.isKeyWindow());
 
     // The end event from the client closes the window for good.
     ASSERT_EQ(client({"ke", "end"}).exitStatus, 0);
     ASSERT_TRUE(spinUntil([&] { return !window.isKeyWindow(); }));
-    EXPECT_FALSE(InputWindowManager::shared().requireReactivateOnce);
+    EXPECT_FALSE(engine.inputWindows.requireReactivateOnce);
 }
 
 } // namespace
