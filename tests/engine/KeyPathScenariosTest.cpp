@@ -185,7 +185,7 @@ public:
 protected:
     void SetUp() override {
         LeaderKeyTest::SetUp();
-        InputWindowManager::shared().setWindows(&input_, &indicator);
+        engine.inputWindows.setWindows(&input_, &indicator);
         start_ = queue.now();
         workspace.frontmost = application("/usr/share/applications/editor.desktop");
     }
