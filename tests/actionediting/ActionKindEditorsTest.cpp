@@ -34,6 +34,7 @@
 #include "platform/base/MainQueue.h"
 #include "platform/dbus/FileManagerItems.h"
 #include "platform/files/FileUrl.h"
+#include "platform/keys/KeyboardLayout.h"
 #include "platform/linux/XdgWorkspace.h"
 #include "sandbox/SandboxTestSupport.h"
 #include "support/Accessible.h"
@@ -329,6 +330,19 @@ TEST_F(ActionKindEditorsTest, keyPickersOfferF17ToF20Last) {
         EXPECT_EQ(names.mid(names.size() - 4), (QStringList{"F17", "F18", "F19", "F20"})) << names.join(' ').toStdString();
         EXPECT_EQ(names.indexOf("F16") - names.indexOf("F1"), 15);
     }
+    // Made again after the layout changed, the keystroke's picker names keys as the layout does.
+    struct UsAgain {
+        ~UsAgain() {
+            setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
+            reloadKeyNames();
+        }
+    } usAgain;
+    setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "fr"}));
+    ASSERT_TRUE(reloadKeyNames());
+    open(Kind::simulateKeystroke);
+    keystroke = control<QComboBox>("Key");
+    ASSERT_TRUE(keystroke);
+    EXPECT_EQ(keystroke->itemText(keystroke->findData(12)), "A"); // the key right of Tab
 }
 
 // A screen reader reads each picker by its label, not by its current item; the item is its value.
