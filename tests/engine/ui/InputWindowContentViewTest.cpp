@@ -17,6 +17,7 @@
 #include "engine/EngineHarness.h"
 #include "engine/ui/InputWindowContentView.h"
 #include "model/KeyNames.h"
+#include "platform/keys/KeyboardLayout.h"
 #include "platform/qt/QtInputWindow.h"
 #include "support/QtTestApplication.h"
 
@@ -141,6 +142,20 @@ TEST_F(InputWindowContentViewTest, ChanceRowsNameThePatternAndTheActionsItLeadsT
     EXPECT_EQ(keyName(0), "A");
     for (int row = 0; row < 3; ++row) EXPECT_EQ(view.rowOpacity(row), 1.0) << row;
     EXPECT_EQ(view.rowOpacity(3), std::nullopt);
+    {
+        // The layout changes while the hint is up: its rows name the key anew.
+        struct UsAgain {
+            ~UsAgain() {
+                setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
+                reloadKeyNames();
+            }
+        } usAgain;
+        setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "fr"}));
+        ASSERT_TRUE(reloadKeyNames());
+        queue.runUntilIdle();
+        EXPECT_EQ(view.rowTexts().front(), "• Q:");
+    }
+    queue.runUntilIdle();
 
     // An action's own description is markdown; a pattern is shown as it is written.
     bool emphasised = false;
