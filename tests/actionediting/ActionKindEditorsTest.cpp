@@ -34,10 +34,10 @@
 #include "platform/base/MainQueue.h"
 #include "platform/dbus/FileManagerItems.h"
 #include "platform/files/FileUrl.h"
-#include "platform/keys/KeyboardLayout.h"
 #include "platform/linux/XdgWorkspace.h"
 #include "sandbox/SandboxTestSupport.h"
 #include "support/Accessible.h"
+#include "support/KeyNamesLayout.h"
 #include "support/QtTestApplication.h"
 #include "support/RequiredEnvironment.h"
 
@@ -331,14 +331,8 @@ TEST_F(ActionKindEditorsTest, keyPickersOfferF17ToF20Last) {
         EXPECT_EQ(names.indexOf("F16") - names.indexOf("F1"), 15);
     }
     // Made again after the layout changed, the keystroke's picker names keys as the layout does.
-    struct UsAgain {
-        ~UsAgain() {
-            setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
-            reloadKeyNames();
-        }
-    } usAgain;
-    setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "fr"}));
-    ASSERT_TRUE(reloadKeyNames());
+    const test::KeyNamesLayout french("fr");
+    ASSERT_TRUE(french.changed());
     open(Kind::simulateKeystroke);
     keystroke = control<QComboBox>("Key");
     ASSERT_TRUE(keystroke);

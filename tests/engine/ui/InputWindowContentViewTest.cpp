@@ -17,8 +17,8 @@
 #include "engine/EngineHarness.h"
 #include "engine/ui/InputWindowContentView.h"
 #include "model/KeyNames.h"
-#include "platform/keys/KeyboardLayout.h"
 #include "platform/qt/QtInputWindow.h"
+#include "support/KeyNamesLayout.h"
 #include "support/QtTestApplication.h"
 
 namespace tavlin {
@@ -144,14 +144,8 @@ TEST_F(InputWindowContentViewTest, ChanceRowsNameThePatternAndTheActionsItLeadsT
     EXPECT_EQ(view.rowOpacity(3), std::nullopt);
     {
         // The layout changes while the hint is up: its rows name the key anew.
-        struct UsAgain {
-            ~UsAgain() {
-                setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
-                reloadKeyNames();
-            }
-        } usAgain;
-        setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "fr"}));
-        ASSERT_TRUE(reloadKeyNames());
+        const KeyNamesLayout french("fr");
+        ASSERT_TRUE(french.changed());
         queue.runUntilIdle();
         EXPECT_EQ(view.rowTexts().front(), "• Q:");
     }
