@@ -37,6 +37,7 @@
 #include "platform/linux/XdgWorkspace.h"
 #include "sandbox/SandboxTestSupport.h"
 #include "support/Accessible.h"
+#include "support/KeyNamesLayout.h"
 #include "support/QtTestApplication.h"
 #include "support/RequiredEnvironment.h"
 
@@ -329,6 +330,13 @@ TEST_F(ActionKindEditorsTest, keyPickersOfferF17ToF20Last) {
         EXPECT_EQ(names.mid(names.size() - 4), (QStringList{"F17", "F18", "F19", "F20"})) << names.join(' ').toStdString();
         EXPECT_EQ(names.indexOf("F16") - names.indexOf("F1"), 15);
     }
+    // Made again after the layout changed, the keystroke's picker names keys as the layout does.
+    const test::KeyNamesLayout french("fr");
+    ASSERT_TRUE(french.changed());
+    open(Kind::simulateKeystroke);
+    keystroke = control<QComboBox>("Key");
+    ASSERT_TRUE(keystroke);
+    EXPECT_EQ(keystroke->itemText(keystroke->findData(12)), "A"); // the key right of Tab
 }
 
 // A screen reader reads each picker by its label, not by its current item; the item is its value.

@@ -14,8 +14,8 @@
 #include "model/KeyNames.h"
 #include "model/LaidOutText.h"
 #include "model/Settings.h"
-#include "platform/keys/KeyboardLayout.h"
 #include "platform/text/PeopleWords.h"
+#include "support/KeyNamesLayout.h"
 #include "support/PaintRecorder.h"
 
 namespace tavlin {
@@ -183,16 +183,10 @@ TEST_F(TreeViewTest, ApplicationsReadByNameOnceTheEntriesAreReadWithThePathInThe
 
 // Keys read as the keyboard layout names them, once it changed.
 TEST_F(TreeViewTest, KeysReadByTheLayoutOnceItChanges) {
-    struct UsAgain {
-        ~UsAgain() {
-            setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "us"}));
-            reloadKeyNames();
-        }
-    } usAgain;
     open(smallTreeText());
     EXPECT_EQ(textAt({4}), "• Key: A");
-    setCurrentKeyboardLayout(KeyboardLayout::fromNames({.layout = "fr"}));
-    ASSERT_TRUE(reloadKeyNames());
+    const KeyNamesLayout french("fr");
+    ASSERT_TRUE(french.changed());
     EXPECT_EQ(textAt({4}), "• Key: Q");
     EXPECT_EQ(textAt({4, 1}), "• Key: B");
 }

@@ -183,6 +183,13 @@ TEST_F(LeaderKeyWidgetsTest, AReloadedFileIsShownByTheKeptEditorAndManyKeysList)
     settle();
     ASSERT_EQ(column()->rows().size(), 100u);
     EXPECT_EQ(column()->rows()[99]->textLabel()->text(), "Super+Unknow(900)");
+    // Tab goes down every row, those of the later share too, and then to the add link.
+    std::vector<QWidget*> stops, expected(column()->rows().begin(), column()->rows().end());
+    expected.push_back(column()->addMoreLabel());
+    QWidget* window = view_->window();
+    for (QWidget* widget = window->nextInFocusChain(); widget != window; widget = widget->nextInFocusChain())
+        if (dynamic_cast<ConfigurationHotKeyRow*>(widget) || widget == column()->addMoreLabel()) stops.push_back(widget);
+    EXPECT_EQ(stops, expected);
 }
 
 // A long list is laid out once per share of rows made, not once per row, and no widget holds

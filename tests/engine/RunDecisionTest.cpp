@@ -118,6 +118,7 @@ TEST(ChanceMatching, IndexedDecisionsFindWhatTryingEveryChanceFinds) {
         const auto decision = Decision::make({}, chances);
         decision->freezeForMatching();
         indexed += decision->chanceIndex() != nullptr;
+        ASSERT_EQ(decision->chanceIndex() != nullptr, chances.size() >= 32) << chances.size() << " chances";
         const auto check = [&](const char* when) {
             for (int i = 0; i < 40; ++i) {
                 const auto outcome = below(3) == 0 ? messageOutcome(texts[below(texts.size())]) : keyOutcome(code());

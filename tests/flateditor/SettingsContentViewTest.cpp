@@ -207,7 +207,9 @@ TEST_F(SettingsContentViewTest, namesAndPaintsRemakeOnlyWhatTheyChange) {
     const std::string path = "/apps/tavlin-writer.desktop";
     auto opens = flatRow({A}, test::commandTap(), Scope::allBut());
     opens.action = Action(Action::Kind::openApp{path, false, std::nullopt, std::nullopt});
-    const auto url = flatRow({B}, test::commandTap(), Scope::allBut(), "https://b/");
+    // Its section's header names an application whose entry is only written later.
+    const std::string scoped = (root_ / "scoped.desktop").string();
+    const auto url = flatRow({B}, test::commandTap(), Scope::only({scoped}), "https://b/");
     store({opens, url});
     auto& view = show();
     const auto* rows = dynamic_cast<KeysAndActionRowView*>(list()->itemDelegate());
@@ -219,6 +221,8 @@ TEST_F(SettingsContentViewTest, namesAndPaintsRemakeOnlyWhatTheyChange) {
     view.selectRow(url.id);
     const QPersistentModelIndex named(indexOf(opens)), selected(indexOf(url));
     const QString urlText = selected.data().toString();
+    const QPersistentModelIndex header(model()->index(selected.row() - 1, 0));
+    test::writeFile(scoped, "[Desktop Entry]\nType=Application\nName=Scoped\nExec=true\n");
     words::setApplicationNameSource(
         [path](const std::string& asked) { return asked == path ? std::optional<std::string>("Writer") : std::nullopt; });
     words::applicationNamesChanged();
@@ -226,6 +230,7 @@ TEST_F(SettingsContentViewTest, namesAndPaintsRemakeOnlyWhatTheyChange) {
     ASSERT_TRUE(named.isValid()) << "the items were made again";
     EXPECT_EQ(named.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Super A Open App Writer"));
     EXPECT_EQ(selected.data().toString(), urlText);
+    EXPECT_TRUE(header.data().toString().endsWith(" Scoped")) << header.data().toString().toStdString();
     EXPECT_TRUE(list()->selectionModel()->isSelected(selected));
     EXPECT_EQ(view.renders(), renders);
     EXPECT_EQ(rows->badgeMeasurements(), measured);

@@ -221,6 +221,10 @@ TEST_F(DisabledApplicationsViewTest, returnPressesTheFocusedButton) {
     sheet.removeButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(sheet.removeButton(), Qt::Key_Return);
     EXPECT_EQ(sheet.state().applicationPaths, std::vector<std::string>{"/apps/c.desktop"});
+    // Held down, it presses once, as Space does.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(sheet.removeButton(), &repeat);
+    EXPECT_EQ(sheet.state().applicationPaths, std::vector<std::string>{"/apps/c.desktop"});
     sheet.applicationList()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(sheet.applicationList(), Qt::Key_Return);
     EXPECT_TRUE(sheet.isVisible());

@@ -142,6 +142,13 @@ bool ManagedDisplay::keyIsFree(unsigned int xKeycode, unsigned int xModifiers) {
     return tryKeyGrab(display_, xKeycode, xModifiers, false);
 }
 
+unsigned long ManagedDisplay::unmappedWindowAt(int x, int y, int width, int height) {
+    const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                                              static_cast<unsigned>(height), 0, 0, 0xffffff);
+    XSync(display_, False);
+    return window;
+}
+
 std::optional<unsigned long> ManagedDisplay::openWindowAt(int x, int y, int width, int height) {
     Display* d = display_;
     const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
@@ -171,11 +178,10 @@ std::optional<unsigned long> ManagedDisplay::openWindowAt(int x, int y, int widt
     return window;
 }
 
-void ManagedDisplay::clearActiveWindow() {
+void ManagedDisplay::nameActiveWindow(unsigned long window) {
     Display* d = display_;
-    const unsigned long none = None;
     XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&none), 1);
+                    reinterpret_cast<const unsigned char*>(&window), 1);
     XSync(d, False);
 }
 

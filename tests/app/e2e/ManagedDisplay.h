@@ -53,8 +53,12 @@ public:
     bool iconifyActiveWindow();
     // Maps another program's window where it asks to be; nothing when it was not mapped there.
     std::optional<unsigned long> openWindowAt(int x, int y, int width, int height);
+    // A window made where it asks to be and never mapped, as one on another desktop is not.
+    unsigned long unmappedWindowAt(int x, int y, int width, int height);
     // Leaves no window active, as on an empty desktop.
-    void clearActiveWindow();
+    void clearActiveWindow() { nameActiveWindow(0); }
+    // Names the window active on the root, behind the window manager's back.
+    void nameActiveWindow(unsigned long window);
     void movePointer(int x, int y);
     // The application's input window (showing something) and leader-key indicator, when mapped.
     std::optional<WindowGeometry> shownInputWindow(pid_t pid);

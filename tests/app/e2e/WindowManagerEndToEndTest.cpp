@@ -195,7 +195,7 @@ TEST_F(WindowManagerTest, LeaderKeysReachAListedProgramAndWorkInAnother) {
 
 // Two monitors side by side. The indicator opens at the top-left corner of the monitor the user
 // works on: the active window's, wherever the pointer is, or the pointer's when no window is
-// active. The input window, never placed before, is centred there; from then on it stays where
+// active or the active one is not shown. The input window, never placed before, is centred there; from then on it stays where
 // it was.
 TEST_F(WindowManagerTest, TheFloatingWindowsOpenOnTheMonitorOfTheActiveWindow) {
     constexpr int half = 640, height = 720;
@@ -211,22 +211,27 @@ TEST_F(WindowManagerTest, TheFloatingWindowsOpenOnTheMonitorOfTheActiveWindow) {
     const auto leftWindow = display->openWindowAt(100, 200, 320, 240);
     const auto rightWindow = display->openWindowAt(half + 100, 200, 320, 240);
     ASSERT_TRUE(leftWindow && rightWindow) << "the window manager did not keep the windows where they asked to be";
+    const auto unmappedWindow = display->unmappedWindowAt(half + 100, 200, 320, 240);
 
     struct Case {
         const char* what;
         std::optional<unsigned long> active;
         int pointerX;
         int monitorX;
+        bool unmapped;
     };
     const Case cases[] = {
-        {"active window on the right, pointer on the left", rightWindow, 100, half},
-        {"active window on the left, pointer on the right", leftWindow, half + 100, 0},
-        {"no active window, pointer on the right", std::nullopt, half + 100, half},
+        {"active window on the right, pointer on the left", rightWindow, 100, half, false},
+        {"active window on the left, pointer on the right", leftWindow, half + 100, 0, false},
+        {"no active window, pointer on the right", std::nullopt, half + 100, half, false},
+        // One on another desktop or minimised may stay the active window.
+        {"unmapped active window on the right, pointer on the left", unmappedWindow, 100, 0, true},
     };
     std::optional<WindowGeometry> placed;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.active) ASSERT_TRUE(display->activate(*c.active));
+        if (c.unmapped) display->nameActiveWindow(*c.active);
+        else if (c.active) ASSERT_TRUE(display->activate(*c.active));
         else display->clearActiveWindow();
         display->movePointer(c.pointerX, height - 100);
         display->press(xSuperKey());

@@ -18,6 +18,7 @@
 #include "engine/ui/InputWindowContentView.h"
 #include "model/KeyNames.h"
 #include "platform/qt/QtInputWindow.h"
+#include "support/KeyNamesLayout.h"
 #include "support/QtTestApplication.h"
 
 namespace tavlin {
@@ -141,6 +142,14 @@ TEST_F(InputWindowContentViewTest, ChanceRowsNameThePatternAndTheActionsItLeadsT
     EXPECT_EQ(keyName(0), "A");
     for (int row = 0; row < 3; ++row) EXPECT_EQ(view.rowOpacity(row), 1.0) << row;
     EXPECT_EQ(view.rowOpacity(3), std::nullopt);
+    {
+        // The layout changes while the hint is up: its rows name the key anew.
+        const KeyNamesLayout french("fr");
+        ASSERT_TRUE(french.changed());
+        queue.runUntilIdle();
+        EXPECT_EQ(view.rowTexts().front(), "• Q:");
+    }
+    queue.runUntilIdle();
 
     // An action's own description is markdown; a pattern is shown as it is written.
     bool emphasised = false;
