@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,7 +13,6 @@
 #include <unistd.h>
 
 #include <QtCore/QAbstractEventDispatcher>
-#include <QtCore/QPointer>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
@@ -25,16 +23,11 @@
 #include <QtWidgets/QApplication>
 #include <xcb/xcb.h>
 
-#include "app/ActivationPolicyFilter.h"
-#include "app/AppDelegate.h"
-#include "app/ApplicationScenes.h"
 #include "app/EarlyStart.h"
 #include "app/HelperApp.h"
 #include "app/SingleInstance.h"
+#include "app/TavlinAppParts.h"
 #include "app/WindowOperations.h"
-#include "app/X11InputSourceProvider.h"
-#include "configwindow/ConfigurationWindowContentView.h"
-#include "configwindow/core/NodeEditCommandExecutor.h"
 #include "engine/Engine.h"
 #include "engine/HotKeyManager.h"
 #include "engine/InputSources.h"
@@ -50,38 +43,19 @@
 #include "model/KeyNames.h"
 #include "model/Settings.h"
 #include "platform/base/Diagnostics.h"
-#include "platform/base/Result.h"
 #include "platform/dbus/DBusDistributedNotificationCenter.h"
-#include "platform/dbus/DBusUserNotificationCenter.h"
 #include "platform/dbus/FileManagerItems.h"
 #include "platform/dbus/HelperBusProbe.h"
-#include "platform/dbus/QtMainQueue.h"
 #include "platform/desktop/HelperApplication.h"
 #include "platform/files/Files.h"
-#include "platform/keys/HotKeyHub.h"
 #include "platform/linux/ApplicationCatalog.h"
-#include "platform/linux/FolderWatch.h"
-#include "platform/linux/XdgWorkspace.h"
-#include "platform/qt/DropData.h"
 #include "platform/qt/QtAlertPresenter.h"
-#include "platform/qt/QtIndicatorWindow.h"
-#include "platform/qt/QtInputWindow.h"
 #include "platform/qt/QtOpenPanel.h"
-#include "platform/qt/TaskbarPresence.h"
-#include "platform/x11/X11HotKeyRegistrar.h"
-#include "platform/x11/X11InputSources.h"
-#include "platform/x11/X11KeyboardEventMonitor.h"
-#include "platform/x11/X11KeystrokeSender.h"
-#include "platform/x11/X11WindowSystem.h"
 #include "shortcutkit/CarbonShortcutTable.h"
-#include <QtDBus/QDBusConnection>
-#include <QtWidgets/QLayout>
 
 namespace tavlin {
 
 namespace {
-
-constexpr const char* showConfigurationWindowURL = "tavlin://show-configuration-window";
 
 // SIGINT and SIGTERM end the event loop, so the application terminates as when it quits.
 // Should the main thread not get there (stuck in a step that blocks), SIGALRM's default action
@@ -98,15 +72,6 @@ void onTerminationSignal(int) {
         ::alarm(10);
     }
     errno = savedErrno;
-}
-
-// A URL from any client of the bus, made safe to print on one line.
-std::string printable(const std::string& text) {
-    constexpr std::size_t limit = 200;
-    std::string result;
-    for (const char c : text.substr(0, limit)) result += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-    if (text.size() > limit) result += "…";
-    return result;
 }
 
 // A write cut short (a kill, a power loss) leaves its temporary file beside the file it was to
@@ -133,106 +98,6 @@ std::string connectedDisplay() {
 }
 
 } // namespace
-
-struct TavlinApp::Parts {
-    QApplication& application;
-    // Goes last, after every connection holding leader keys' grabs: a start that finds it free
-    // must find the keys free too.
-    app::InstanceLock instanceLock;
-    std::unique_ptr<app::EarlyStart> early;
-    // The context of every connection made here: they go with the parts, not the application.
-    QObject context;
-    ActivationPolicyFilter activationPolicy;
-    // Drops from other programs reach every widget bounded in size.
-    ForeignDropGuard dropGuard;
-    QtMainQueue queue;
-    DBusDistributedNotificationCenter distributedCenter;
-    DBusUserNotificationCenter userNotifications;
-    xdg::XdgWorkspace workspace{queue};
-    // The engine's state for this run, installed for the engine's own functions; the desktop's
-    // connections and the windows below go before it.
-    Engine engine;
-    Engine::Installation engineInstalled{engine};
-    // The connection the hot keys own is shared by the window system, the input sources and the
-    // keystrokes, which go before it.
-    std::unique_ptr<X11HotKeyRegistrar> hotKeys;
-    std::unique_ptr<X11WindowSystem> windowSystem;
-    // The leader keys and recorded shortcuts share the registrar through it.
-    std::unique_ptr<HotKeyHub> hotKeyHub;
-    std::unique_ptr<X11KeyboardEventMonitor> keyboardMonitor;
-    std::unique_ptr<X11InputSources> inputSources;
-    std::unique_ptr<X11InputSourceProvider> inputSourceProvider;
-    std::unique_ptr<X11KeystrokeSender> keystrokes;
-    std::unique_ptr<qt::QtInputWindow> inputWindow;
-    std::unique_ptr<qt::QtIndicatorWindow> indicatorWindow;
-    // The tree every configuration window shows and edits, and what is selected in it.
-    std::unique_ptr<ConfigurationWindowModel> windowModel;
-    std::unique_ptr<Selection> selection;
-    std::unique_ptr<NodeEditCommandExecutor> executor;
-    ConfigurationWindowModel::ObserverToken windowModelObserver = 0;
-    // Wait for the session that holds back the launch's window, and the making of the
-    // configuration window: each its own, as a window asked for meanwhile waits as well.
-    std::optional<std::uint64_t> sessionObserver;
-    std::optional<std::uint64_t> launchObserver;
-    std::unique_ptr<app::ApplicationScenes> scenes;
-    std::unique_ptr<app::SingleInstance> singleInstance;
-    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
-    QTimer busWatch;
-    // The instance lock's files may be unlinked while held (a folder removed): they are made and
-    // locked again, and should another start have locked them first, this one ends.
-    QTimer lockWatch;
-    std::optional<std::chrono::steady_clock::time_point> lockTakenSince;
-    bool busLost = false;
-    AppDelegate delegate{engine};
-    LoadedConfiguration loadedConfiguration;
-    bool terminated = false;
-    // Started at login: the launch makes the configuration window but does not show it.
-    bool startHidden = false;
-    std::shared_ptr<UserDefaults> settingsStore;
-    UserDefaults::ObserverToken policyObserver = 0;
-    // Edits of the settings files by other programs, taken in once they settle.
-    std::unique_ptr<xdg::FolderWatch> settingsWatch;
-    QTimer settingsSettle;
-
-    explicit Parts(QApplication& app) : application(app) {}
-
-    void installServices();
-    void openDesktopConnections();
-    bool openKeyboardMonitor();
-    void makeWindows();
-    void makeWindowModel();
-    void makeConfigurationWindow();
-    void finishLaunch(const std::string& url);
-    void presentLaunchWindow(int attempt = 0);
-    void fillConfigurationWindow(app::ConfigurationWindow& window);
-    void watch(int fileDescriptor);
-    void processDesktopEvents();
-    void applyActivationPolicy();
-    void handleURL(const std::string& url);
-    void watchSessionBus();
-    void watchInstanceLock();
-    void watchSettingsFolder();
-    void terminate();
-    void endApplication();
-};
-
-TavlinApp::LoadedConfiguration TavlinApp::loadConfigurationForWindow() {
-    const auto load = []() -> LoadedConfiguration {
-        try {
-            return loadConfiguration(SearchPathDirectory::applicationSupport, Configuration::relativePath());
-        } catch (const std::exception& error) {
-            return localizedDescription(error);
-        }
-    };
-    const auto file = Configuration::fileURL();
-    std::error_code error;
-    if (!file || !std::filesystem::exists(*file, error)) {
-        Configuration::WritingFlatRowsPreferencesToTavlinJSON::migrate();
-        return load();
-    }
-    if (Configuration::fileIsGenerated()) Configuration::WritingFlatRowsPreferencesToTavlinJSON::migrateIfChanged();
-    return load();
-}
 
 void TavlinApp::Parts::installServices() {
     MainQueue::setShared(&queue);
@@ -359,24 +224,6 @@ bool TavlinApp::Parts::openKeyboardMonitor() {
     return true;
 }
 
-void TavlinApp::Parts::watch(int fileDescriptor) {
-    if (fileDescriptor < 0) return;
-    auto notifier = std::make_unique<QSocketNotifier>(fileDescriptor, QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &context, [this] { processDesktopEvents(); });
-    notifiers.push_back(std::move(notifier));
-}
-
-void TavlinApp::Parts::processDesktopEvents() {
-    if (terminated) return;
-    // The monitor first: the server sends a key's raw events before it reports the hot key's
-    // release, and input seen after a release cancels the release (the keys of the combination
-    // itself must not).
-    if (keyboardMonitor) keyboardMonitor->processPendingEvents();
-    if (hotKeys) hotKeys->processPendingEvents();
-    if (inputSources) inputSources->processPendingEvents();
-    if (windowSystem) windowSystem->processPendingEvents();
-}
-
 void TavlinApp::Parts::makeWindows() {
     inputWindow = std::make_unique<qt::QtInputWindow>();
     inputWindow->setContent(new InputWindowContentView(engine.inputWindows));
@@ -386,212 +233,9 @@ void TavlinApp::Parts::makeWindows() {
     inputWindow->setDelegate(&manager);
 }
 
-// The configuration window and what it shows; made once, at the end of the launch or sooner
-// when something asks for a window before that.
-void TavlinApp::Parts::makeConfigurationWindow() {
-    if (scenes) return;
-    makeWindowModel();
-    scenes = std::make_unique<app::ApplicationScenes>([this] { endApplication(); });
-    scenes->setConfiguration(loadedConfiguration);
-    fillConfigurationWindow(scenes->configurationWindow());
-    // The list's "Open Settings" shows the same window as "Settings…".
-    flateditor::SettingsContentView::setOpenSettingsHandler([this] { scenes->showSettings(); });
-    // A reload can turn a tree into a generated configuration or back: the menu bar follows.
-    windowModelObserver = windowModel->addObserver(
-        {nullptr, [this] { scenes->setConfiguration(windowModel->configurationOrError()); }});
-}
-
-// The launch shows the configuration window and gives it the focus, but not amid a leader key
-// typed before it was made: the window would take the focus from the session that key opens
-// and cover its input window. It comes once that session ends. The window is mapped first and
-// given the focus only once it is on screen, as giving it sooner takes effect only at its
-// mapping, whatever happened meanwhile.
-void TavlinApp::Parts::presentLaunchWindow(int attempt) {
-    constexpr double checkInterval = 0.005;
-    constexpr int mappingAttempts = 100;
-    const auto later = [this, attempt] {
-        queue.postAfter(checkInterval, [this, attempt] {
-            if (!terminated) presentLaunchWindow(attempt + 1);
-        });
-    };
-    // A leader key already typed is seen before the focus moves.
-    processDesktopEvents();
-    if (engine.keyEvents.leaderKeyUnderway()) return later();
-    if (inputWindow && inputWindow->isKeyWindow()) {
-        if (sessionObserver) return; // already waits
-        sessionObserver = engine.inputWindows.addChangeObserver([this] {
-            if (inputWindow->isKeyWindow()) return;
-            engine.inputWindows.removeChangeObserver(*std::exchange(sessionObserver, std::nullopt));
-            queue.post([this] {
-                if (!terminated) presentLaunchWindow();
-            });
-        });
-        return;
-    }
-    QWidget& window = scenes->configurationWindow();
-    if (!window.isVisible()) {
-        window.setAttribute(Qt::WA_ShowWithoutActivating);
-        window.show();
-        window.setAttribute(Qt::WA_ShowWithoutActivating, false);
-    }
-    const QWindow* handle = window.windowHandle();
-    if ((!handle || !handle->isExposed()) && attempt < mappingAttempts) return later();
-    delegate.configurationWindowDidLoad();
-}
-
-// The configuration window is made on a later turn, after the desktop events that came
-// meanwhile, and not while a leader key typed in the first moments waits for its release:
-// making the window takes longer than that wait, and its session would open only after it.
-void TavlinApp::Parts::finishLaunch(const std::string& url) {
-    constexpr double checkInterval = 0.005;
-    if (terminated) return;
-    processDesktopEvents();
-    if (!scenes && engine.keyEvents.leaderKeyUnderway()) {
-        queue.postAfter(checkInterval, [this, url] { finishLaunch(url); });
-        return;
-    }
-    // Nor while that key's session holds the keyboard: the session's keys would wait behind it.
-    if (!scenes && inputWindow && inputWindow->isKeyWindow()) {
-        launchObserver = engine.inputWindows.addChangeObserver([this, url] {
-            if (inputWindow->isKeyWindow()) return;
-            engine.inputWindows.removeChangeObserver(*std::exchange(launchObserver, std::nullopt));
-            queue.post([this, url] { finishLaunch(url); });
-        });
-        return;
-    }
-    if (!scenes) {
-        makeConfigurationWindow();
-        if (startHidden) delegate.configurationWindowDidLoad(false);
-        else presentLaunchWindow();
-    }
-    if (!url.empty()) handleURL(url);
-}
-
-void TavlinApp::Parts::makeWindowModel() {
-    windowModel = std::make_unique<ConfigurationWindowModel>(loadedConfiguration);
-    selection = std::make_unique<Selection>(*windowModel);
-    executor = std::make_unique<NodeEditCommandExecutor>(
-        *windowModel, *selection, ConfigurationWindowContentView::presenter([] { app::showConfigurationWindow(); }));
-}
-
-// The tree editor as the window's content, and its node-edit menu in the window's menu bar.
-void TavlinApp::Parts::fillConfigurationWindow(app::ConfigurationWindow& window) {
-    auto* content = new ConfigurationWindowContentView(*windowModel, *selection, engine.hotKeys,
-                                                       [this](CommandKind kind) { executor->execute(kind); });
-    // A generated configuration is edited as the flat key-binding list, on the content's page
-    // for it.
-    content->setFlatEditorMaker([](QWidget* page) { return new flateditor::SettingsContentView(page); });
-    window.setContent(content);
-    QPointer<ConfigurationWindowContentView> view(content);
-    window.nodeEditMenu().setProvider([view] {
-        std::vector<app::NodeEditMenuEntry> entries;
-        if (!view) return entries;
-        for (auto& entry : view->nodeEditMenuEntries()) {
-            if (entry.isSeparator) entries.emplace_back(app::NodeEditMenuSeparator{});
-            else entries.emplace_back(app::NodeEditMenuItem{entry.title.toStdString(), entry.enabled, std::move(entry.command)});
-        }
-        return entries;
-    });
-    QPointer<app::ConfigurationWindow> host(&window);
-    content->setNodeEditMenuChanged([host] {
-        if (host) host->nodeEditMenu().selectionChanged();
-    });
-}
-
-// Regular: the application's windows show in the task bar; accessory: they do not.
-void TavlinApp::Parts::applyActivationPolicy() {
-    const bool shown = !settings::hideDockIcon();
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isWindow() && !(widget->windowFlags() & Qt::X11BypassWindowManagerHint)) qt::setShownInTaskbar(widget, shown);
-}
-
-void TavlinApp::Parts::handleURL(const std::string& url) {
-    if (url != showConfigurationWindowURL) {
-        diag::printLimited("no handler for URL", "tavlin: no handler for " + printable(url));
-        return;
-    }
-    if (!scenes) {
-        makeConfigurationWindow();
-        presentLaunchWindow();
-        return;
-    }
-    if (QWidget* window = app::configurationWindow()) {
-        app::activateAndOrderFront(window);
-        return;
-    }
-    // The window group makes a new window; one made after launch closes normally.
-    auto* window = scenes->makeConfigurationWindow();
-    fillConfigurationWindow(*window);
-    app::activateAndOrderFront(window);
-}
-
-// The suites take in another program's edit on a turn of their own, never in the midst of a
-// read; the events of one save (a temporary file, a rename) come as one.
-void TavlinApp::Parts::watchSettingsFolder() {
-    const auto folder = UserDefaults::folderPath();
-    if (!folder) return;
-    settingsWatch = std::make_unique<xdg::FolderWatch>(*folder);
-    if (settingsWatch->fileDescriptor() < 0) return;
-    settingsSettle.setSingleShot(true);
-    settingsSettle.setInterval(100);
-    QObject::connect(&settingsSettle, &QTimer::timeout, &context, [this] {
-        if (terminated) return;
-        // The folder holds a lock file: one removed with it is made again at once, once the
-        // removal is through (not in the midst of someone's rm -r).
-        watchInstanceLock();
-        UserDefaults::refreshSharedSuites();
-    });
-    auto notifier = std::make_unique<QSocketNotifier>(settingsWatch->fileDescriptor(), QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &context, [this] {
-        if (settingsWatch->processPendingEvents() && !settingsSettle.isActive()) settingsSettle.start();
-    });
-    notifiers.push_back(std::move(notifier));
-}
-
 // Termination signals and the Quit command end here. exit, not quit: quitting asks every window
 // to close, and the configuration window refuses (it only hides), which would cancel the quit.
 void TavlinApp::Parts::endApplication() { QCoreApplication::exit(0); }
-
-// A session bus that goes away may come back (a restarted bus): the name is claimed on the new
-// one, so the running instance stays the one other starts hand over to. Should another
-// instance have claimed it first, this one ends: two would both answer the leader keys.
-void TavlinApp::Parts::watchSessionBus() {
-    if (distributedCenter.isConnected() && singleInstance->isConnected()) return;
-    if (!busLost) {
-        busLost = true;
-        diag::printLine("tavlin: lost the session bus; waiting for it to come back");
-    }
-    QDBusConnection connection = DBusDistributedNotificationCenter::newSessionBusConnection();
-    if (!connection.isConnected()) return;
-    switch (singleInstance->claimOn(connection)) {
-    case app::SingleInstance::Claim::owned:
-        distributedCenter.reconnect(connection);
-        busLost = false;
-        diag::printLine("tavlin: back on the session bus");
-        break;
-    case app::SingleInstance::Claim::heldByAnother:
-        diag::printLine("tavlin: another instance runs on the new session bus; this one ends");
-        endApplication();
-        break;
-    case app::SingleInstance::Claim::noBus: break;
-    }
-}
-
-void TavlinApp::Parts::watchInstanceLock() {
-    if (terminated || instanceLock.recheck() != app::InstanceLock::State::heldByAnother) {
-        lockTakenSince.reset();
-        return;
-    }
-    // Only a lock kept over two looks counts: a start that took one file of two lets go of it
-    // and ends. A start on this session bus only hands over to the owner of the name and
-    // leaves; one that stays is out of its reach.
-    const auto now = std::chrono::steady_clock::now();
-    if (!lockTakenSince) lockTakenSince = now;
-    const auto kept = now - *lockTakenSince;
-    if (kept < std::chrono::milliseconds(900) || (singleInstance->isConnected() && kept < std::chrono::seconds(15))) return;
-    diag::printLine("tavlin: another instance took the instance lock; this one ends");
-    endApplication();
-}
 
 void TavlinApp::Parts::terminate() {
     if (terminated) return;
