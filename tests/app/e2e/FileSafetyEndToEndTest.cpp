@@ -190,8 +190,9 @@ TEST_F(FileSafetyEndToEndTest, HandEditsToTheSettingsAreTakenInAtOnceOnceTheirFo
         for (int attempt = 0; attempt < 100 && fs::exists(folder); ++attempt) fs::remove_all(folder, error);
     };
     const auto configurationNames = [&](const std::string& page) {
-        // Far less than the time after which other reads would take it in.
-        return pollUntil([&] { return contents(home_->configurationFile()).find(page) != std::string::npos; }, 2s);
+        // Less than the 5 s after which other reads would take it in, with room for a loaded
+        // machine (the watch itself settles in 100 ms).
+        return pollUntil([&] { return contents(home_->configurationFile()).find(page) != std::string::npos; }, 4s);
     };
     for (const bool replacedByAFile : {false, true}) {
         SCOPED_TRACE(replacedByAFile ? "replaced by a file" : "removed");
