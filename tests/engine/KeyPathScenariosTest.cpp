@@ -190,6 +190,12 @@ protected:
         workspace.frontmost = application("/usr/share/applications/editor.desktop");
     }
 
+    // The engine ends after this fixture's window: it lets go of the harness's own instead.
+    void TearDown() override {
+        engine.inputWindows.setWindows(&window, &indicator);
+        LeaderKeyTest::TearDown();
+    }
+
     void TestBody() override {
         std::ifstream file(path_);
         ASSERT_TRUE(file) << "cannot read " << path_;
@@ -209,6 +215,8 @@ protected:
         }
         if (!started_) ADD_FAILURE_AT(path_.c_str(), number) << "the scenario has no event";
         queue.runUntilIdle();
+        if (input_.whenOpened)
+            ADD_FAILURE_AT(path_.c_str(), number) << "keys were to be typed when the window opened, and it never did";
         for (; opened_ < workspace.openedURLs.size(); ++opened_)
             ADD_FAILURE_AT(path_.c_str(), number) << "opened " << workspace.openedURLs[opened_] << ", with no expect line";
     }
@@ -415,6 +423,7 @@ private:
     // The launcher catches up with what is due now, then what it did is compared.
     void expect(const std::vector<std::string>& parts) {
         queue.runUntilIdle();
+        if (input_.whenOpened) ADD_FAILURE() << "keys were to be typed when the window opened, and it has not opened";
         const std::string what = joined(parts, 1);
         if (what == "window open" || what == "window closed") {
             if (input_.isKeyWindow() != (what == "window open"))
