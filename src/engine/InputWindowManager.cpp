@@ -127,9 +127,9 @@ void InputWindowManager::inputWindowKeyUp(int keyCode) { handle(WindowEvent::key
 void InputWindowManager::windowBecameKey() {
     // In a later turn: the window holds the keyboard and the session's first step has run by
     // then, so the check never delays what the user typed.
-    MainQueue::shared().post([this] {
+    MainQueue::shared().post(lifetime_.guard([this] {
         if (shell_.openHelperApplication) shell_.openHelperApplication();
-    });
+    }));
     std::optional<Point> topLeft;
     if (const auto text = settings::inputWindowTopLeftPositionString()) {
         topLeft = pointFromText(*text);
@@ -140,12 +140,12 @@ void InputWindowManager::windowBecameKey() {
     const double setting = settings::showHintAfterSeconds();
     const double delay = std::isfinite(setting) && setting >= 0.1 ? setting : 0.1;
     if (delayShowHintTimer_) MainQueue::shared().cancel(*delayShowHintTimer_);
-    delayShowHintTimer_ = MainQueue::shared().postAfter(delay, [this, width, topLeft] {
+    delayShowHintTimer_ = MainQueue::shared().postAfter(delay, lifetime_.guard([this, width, topLeft] {
         delayShowHintTimer_.reset();
         announceChange();
         showingHint_ = true;
         placeWindow(width, topLeft);
-    });
+    }));
 }
 
 void InputWindowManager::placeWindow(std::optional<double> width, std::optional<Point> topLeft) {
@@ -154,7 +154,7 @@ void InputWindowManager::placeWindow(std::optional<double> width, std::optional<
         frame.width = *width;
         inputWindow().setFrame(frame);
     }
-    MainQueue::shared().postAfter(0.001, [this, topLeft] {
+    MainQueue::shared().postAfter(0.001, lifetime_.guard([this, topLeft] {
         if (topLeft) inputWindow().setFrameTopLeftPoint(*topLeft);
         else inputWindow().center();
         const auto screen = inputWindow().visibleScreenFrame();
@@ -164,7 +164,7 @@ void InputWindowManager::placeWindow(std::optional<double> width, std::optional<
         } else if (!screen->contains(inputWindow().frame())) {
             inputWindow().center();
         }
-    });
+    }));
 }
 
 void InputWindowManager::windowResignedKey() {
@@ -214,9 +214,9 @@ void InputWindowManager::handle(const WindowEvent& event) {
         sessionLastActivityTimestamp.reset();
         setCurrentStates(std::nullopt);
         if (requireReactivateOnce) {
-            MainQueue::shared().post([this] {
+            MainQueue::shared().post(lifetime_.guard([this] {
                 if (requireReactivateOnce) inputWindow().makeKeyAndOrderFront();
-            });
+            }));
         }
         break;
     }
@@ -245,7 +245,7 @@ void InputWindowManager::scheduleEvent(std::optional<int> keyCode) {
     if (!inputWindow().isKeyWindow()) inputWindow().makeKeyAndOrderFront();
     if (!keyCode) return;
     keysAwaitingWindow_.push_back(*keyCode);
-    if (keysAwaitingWindow_.size() == 1) MainQueue::shared().postAfter(0.1, [this] { deliverAwaitingKey(); });
+    if (keysAwaitingWindow_.size() == 1) MainQueue::shared().postAfter(0.1, lifetime_.guard([this] { deliverAwaitingKey(); }));
 }
 
 // One key per turn, as separate events come, each after the actions the previous key queued.
@@ -254,7 +254,7 @@ void InputWindowManager::deliverAwaitingKey() {
     const int code = keysAwaitingWindow_.front();
     keysAwaitingWindow_.pop_front();
     deliver(code);
-    if (!keysAwaitingWindow_.empty()) MainQueue::shared().post([this] { deliverAwaitingKey(); });
+    if (!keysAwaitingWindow_.empty()) MainQueue::shared().post(lifetime_.guard([this] { deliverAwaitingKey(); }));
 }
 
 void InputWindowManager::resume(std::vector<ActionResult> history, DecisionPtr decision, std::optional<double> timestamp) {

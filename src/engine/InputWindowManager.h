@@ -108,6 +108,7 @@ private:
     std::deque<int> keysAwaitingWindow_; // typed by other processes before the window was ready
     std::map<std::uint64_t, ChangeObserver> changeObservers_;
     std::uint64_t nextObserverToken_ = 1;
+    QueueLifetime lifetime_; // last: work still queued does nothing once the rest is gone
 };
 
 // The leader key pressed last (the installed engine's); absent until one is.

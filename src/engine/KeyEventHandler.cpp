@@ -316,10 +316,10 @@ void KeyEventHandlerManager::scheduleDelayedKeyUp(std::uint32_t keyCode, std::ui
     cancelDelayedKeyUp();
     delayedKeyUpKeyCode_ = keyCode;
     delayedKeyUpModifiers_ = 0;
-    delayedKeyUpTimer_ = MainQueue::shared().postAfter(delayedKeyUpInterval, [this, keyCode, modifiers] {
+    delayedKeyUpTimer_ = MainQueue::shared().postAfter(delayedKeyUpInterval, lifetime_.guard([this, keyCode, modifiers] {
         delayedKeyUpTimer_.reset();
         if (auto handler = keyHandler_) handler(keyCode, modifiers, false);
-    });
+    }));
 }
 
 } // namespace tavlin

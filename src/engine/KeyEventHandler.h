@@ -110,6 +110,7 @@ private:
     std::uint32_t delayedKeyUpKeyCode_ = 0;
     // Its Carbon modifiers when it is a hot key; none for a single-modifier tap.
     std::uint32_t delayedKeyUpModifiers_ = 0;
+    QueueLifetime lifetime_; // last: a release still queued does nothing once the rest is gone
 };
 
 } // namespace tavlin

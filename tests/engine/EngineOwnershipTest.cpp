@@ -51,6 +51,7 @@ TEST_F(EngineOwnershipTest, AnEngineThatEndsLeavesNothingBehind) {
         ended.keyEvents.addKeyEventHandler(false, [](std::uint32_t, std::uint32_t, bool) {});
         ended.inputWindows.setWindows(&windowLeft, nullptr);
         ended.outcomes.waitForOutcome([](const ActionOutcome&) {});
+        windowLeft.makeKeyAndOrderFront(); // queues the hint and the helper's check
         ASSERT_TRUE(registrarLeft.handlersInstalled());
         ASSERT_FALSE(monitorLeft.locals.empty());
         ASSERT_TRUE(monitorLeft.observer);
@@ -64,6 +65,8 @@ TEST_F(EngineOwnershipTest, AnEngineThatEndsLeavesNothingBehind) {
     EXPECT_FALSE(monitorLeft.observer);
     EXPECT_EQ(windowLeft.delegate(), nullptr);
     EXPECT_EQ(distributed.observerCount(), observersBefore);
+    queue.advance(5); // what the ended engine queued finds it gone and does nothing
+    EXPECT_EQ(windowLeft.centerCount, 0);
 }
 
 } // namespace

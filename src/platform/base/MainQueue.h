@@ -30,6 +30,20 @@ public:
     static void setShared(MainQueue* queue);
 };
 
+// Work an object posts on its own behalf: `guard` wraps it so that it does nothing once the
+// object has ended, for an object that may end before the queue does.
+class QueueLifetime {
+public:
+    MainQueue::Task guard(MainQueue::Task task) const {
+        return [life = std::weak_ptr<const char>(life_), task = std::move(task)] {
+            if (!life.expired()) task();
+        };
+    }
+
+private:
+    std::shared_ptr<const char> life_ = std::make_shared<const char>();
+};
+
 // A queue on simulated time for tests: nothing runs until the test turns the loop, and time
 // moves only when the test advances it.
 class VirtualMainQueue : public MainQueue {
