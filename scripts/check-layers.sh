@@ -69,14 +69,15 @@ function row(l) {
 function window(l) { return l ~ /^configwindow/ ? "configwindow" : l ~ /^flateditor/ ? "flateditor" : "" }
 '
 
-# file:line:text of every quoted include that names a folder.
-includes=$(matches '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+/[^"]+"' "${sources[@]}")
+# file:line:text of every quoted include that names a folder, and of every bracketed one that
+# names a folder of ours.
+includes=$(matches '^[[:space:]]*#[[:space:]]*include[[:space:]]*("[^"]+/[^"]+"|<(platform|model|engine|sandbox|shortcutkit|actionediting|configwindow|flateditor|app)/[^>]+>)' "${sources[@]}")
 
 # 1. Core without Qt: a core file includes only core headers (so no backend: platform/linux,
 #    platform/qt, platform/x11, platform/dbus) and no Qt, X11, GLib/GIO or D-Bus header.
 report "core code includes a header of a non-core layer or a backend" "$(
   awk -F: "$layers_awk"'
-    { match($0, /"[^"]+"/); included = substr($0, RSTART + 1, RLENGTH - 2)
+    { match($0, /["<][^">]+[">]/); included = substr($0, RSTART + 1, RLENGTH - 2)
       from = layer($1); to = layer(included)
       if (isCore(from) && !isCore(to)) print }' <<<"$includes"
 )"
@@ -103,7 +104,7 @@ report "a core library links Qt, a backend or a desktop library" "$(
 #    src/platform nothing from above it); the two windows never include each other.
 report "a layer includes from a layer drawn above it" "$(
   awk -F: "$layers_awk"'
-    { match($0, /"[^"]+"/); included = substr($0, RSTART + 1, RLENGTH - 2)
+    { match($0, /["<][^">]+[">]/); included = substr($0, RSTART + 1, RLENGTH - 2)
       from = layer($1); to = layer(included)
       if (row(to) < 0) next # not one of ours (a system or generated header)
       if (row(from) < row(to) || (window(from) != "" && window(to) != "" && window(from) != window(to))) print }' <<<"$includes"
@@ -121,7 +122,7 @@ report "a file name names the requirements documents" "$(
   printf '%s\n' "${files[@]}" | grep -E '(^|[^A-Za-z])[Ss]pec([^a-z]|$)|[a-z]Spec([^a-z]|$)' || true
 )"
 report "a file names the requirements documents or their parts" "$(
-  matches '(^|[^A-Za-z])([Ss]pec|SPEC)([^a-z]|$)|[a-z]Spec([^a-z]|$)|[Ss]pecifications?\b|\bParts? [0-9]+(\.[0-9]+)?\b' "${code[@]}" |
+  matches '(^|[^A-Za-z])([Ss]pecs?|SPECS?)([^a-z]|$)|[a-z]Specs?([^a-z]|$)|[Ss]pecifications?\b|\bParts? [0-9]+(\.[0-9]+)?\b|\bparts? [0-9]+\.[0-9]+\b' "${code[@]}" |
     grep -vE '(freedesktop|XDG|Desktop Entry|Base Directory|MIME|Associations|Icon Theme|EWMH|ICCCM|X11|XInput|D-Bus|RFC [0-9]|Unicode|ECMA|JSON) [^:]*[Ss]pecification' ||
     true
 )"
