@@ -85,7 +85,7 @@ std::string builtList(Choices& choose, std::size_t& rows, bool& flawed) {
             text += ',';
             if (choose.below(512) == 0) text.append(choose.below(std::size_t{1} << 17), ' ');
             if (rows == flawAt && flaw == 0) text.append(choose.below(std::size_t{1} << 19), ' ') += ',';
-            if (rows == flawAt && flaw == 1) text.erase(text.size() - 2, 1);
+            if (rows == flawAt && flaw == 1) text.erase(text.rfind('}'), 1); // past any spaces
         }
         text += '{';
         if (choose.below(8) != 0) {

@@ -663,10 +663,14 @@ TEST_F(AppHardeningTest, AStartThatCanTakeNoLockEnds) {
     app_.emplace(TAVLIN_EXECUTABLE, std::vector<std::string>{}, *home_, noBus);
     ASSERT_TRUE(app_->waitUntilReady()) << app_->outputTail();
     ASSERT_TRUE(app_->stop());
-    std::size_t folders = 0;
+    // Listed first: a folder changed while it is listed may or may not list the new entries.
+    std::vector<fs::path> locks;
     for (const auto& folder : {home_->root() / "runtime", home_->root() / "config" / "local.tavlin"})
         for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".lock" && fs::remove(entry.path()) && fs::create_directory(entry.path())) ++folders;
+            if (entry.path().extension() == ".lock") locks.push_back(entry.path());
+    std::size_t folders = 0;
+    for (const auto& lock : locks)
+        if (fs::remove(lock) && fs::create_directory(lock)) ++folders;
     ASSERT_EQ(folders, 2u);
 
     AppProcess start(TAVLIN_EXECUTABLE, {}, *home_, noBus);
