@@ -1,7 +1,5 @@
 #include "platform/linux/CatalogWatch.h"
 
-#include <array>
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -11,6 +9,8 @@
 #include <unistd.h>
 
 #include <glib-unix.h>
+
+#include "platform/linux/FolderWatch.h"
 
 namespace tavlin::xdg::catalog {
 
@@ -98,39 +98,31 @@ bool CatalogWatch::rewatchMissing() {
 void CatalogWatch::readEvents() {
     bool changed = false;
     bool rewatch = false;
-    alignas(inotify_event) std::array<char, 4096> buffer;
-    for (;;) {
-        const ssize_t length = ::read(fd_, buffer.data(), buffer.size());
-        if (length < 0 && errno == EINTR) continue;
-        if (length <= 0) break;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                changed = rewatch = true;
+    forEachPendingEvent(fd_, [&](const inotify_event& event) {
+        if (event.mask & IN_Q_OVERFLOW) {
+            changed = rewatch = true;
+            return;
+        }
+        for (auto it = folders_.begin(); it != folders_.end();) {
+            auto& [folder, watch] = *it;
+            if (watch.descriptor != event.wd) {
+                ++it;
                 continue;
             }
-            for (auto it = folders_.begin(); it != folders_.end();) {
-                auto& [folder, watch] = *it;
-                if (watch.descriptor != event->wd) {
-                    ++it;
-                    continue;
-                }
-                const std::string_view name = event->len > 0 ? std::string_view(event->name) : std::string_view();
-                if (!watch.listsOnly || name.ends_with("mimeapps.list")) changed = true;
-                if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-                    // Gone: a fixed folder is waited for again, a subfolder no longer read.
-                    changed = rewatch = true;
-                    drop(watch.descriptor);
-                    if (fixed_.contains(folder)) missing_.emplace(folder, watch.listsOnly);
-                    it = folders_.erase(it);
-                    continue;
-                }
-                ++it;
+            const std::string_view name = event.len > 0 ? std::string_view(event.name) : std::string_view();
+            if (!watch.listsOnly || name.ends_with("mimeapps.list")) changed = true;
+            if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                // Gone: a fixed folder is waited for again, a subfolder no longer read.
+                changed = rewatch = true;
+                drop(watch.descriptor);
+                if (fixed_.contains(folder)) missing_.emplace(folder, watch.listsOnly);
+                it = folders_.erase(it);
+                continue;
             }
-            for (const auto& [ancestor, descriptor] : ancestors_) rewatch = rewatch || descriptor == event->wd;
+            ++it;
         }
-    }
+        for (const auto& [ancestor, descriptor] : ancestors_) rewatch = rewatch || descriptor == event.wd;
+    });
     if (rewatch && rewatchMissing()) changed = true;
     if (changed) changed_();
 }

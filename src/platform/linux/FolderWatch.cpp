@@ -10,6 +10,20 @@
 #include <unistd.h>
 
 namespace tavlin::xdg {
+
+void forEachPendingEvent(int fd, const std::function<void(const inotify_event&)>& each) {
+    alignas(inotify_event) std::array<char, 4096> buffer;
+    for (;;) {
+        const ssize_t length = ::read(fd, buffer.data(), buffer.size());
+        if (length < 0 && errno == EINTR) continue;
+        if (length <= 0) return;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            each(*event);
+        }
+    }
+}
 namespace {
 
 // No IN_CREATE or IN_MODIFY for the folder's files: a file is reported once written and closed,
@@ -54,28 +68,20 @@ bool FolderWatch::processPendingEvents() {
     bool changed = false;
     bool lost = false;        // the watched folder went, or events were dropped
     bool nearerMaybe = false; // something was made in an ancestor
-    alignas(inotify_event) std::array<char, 4096> buffer;
-    for (;;) {
-        const ssize_t length = ::read(fd_, buffer.data(), buffer.size());
-        if (length < 0 && errno == EINTR) continue;
-        if (length <= 0) break;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) changed = lost = true;
-            if (event->wd == parentWatch_ && parentWatch_ >= 0) {
-                if ((event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) ||
-                    (event->len > 0 && folder_.filename() == event->name))
-                    lost = true;
-                continue;
-            }
-            // Events of a watch replaced before (its removal among them) are old news.
-            if (event->wd != watch_) continue;
-            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) lost = true;
-            else if (watched_ == folder_) changed = true;
-            else nearerMaybe = true;
+    forEachPendingEvent(fd_, [&](const inotify_event& event) {
+        if (event.mask & IN_Q_OVERFLOW) changed = lost = true;
+        if (event.wd == parentWatch_ && parentWatch_ >= 0) {
+            if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) ||
+                (event.len > 0 && folder_.filename() == event.name))
+                lost = true;
+            return;
         }
-    }
+        // Events of a watch replaced before (its removal among them) are old news.
+        if (event.wd != watch_) return;
+        if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) lost = true;
+        else if (watched_ == folder_) changed = true;
+        else nearerMaybe = true;
+    });
     // A folder that appears may already hold files.
     if ((lost || nearerMaybe) && watchNearest(lost) && watched_ == folder_) changed = true;
     return changed;

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+
+struct inotify_event;
 
 namespace tavlin::xdg {
+
+// Hands each event pending on an inotify descriptor to `each`, without waiting.
+void forEachPendingEvent(int fd, const std::function<void(const inotify_event&)>& each);
 
 // Tells of files of one folder written, replaced, moved or removed by anyone, through a
 // descriptor the event loop watches (inotify). A folder made only later is waited for: its
