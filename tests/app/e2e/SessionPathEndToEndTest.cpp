@@ -172,7 +172,9 @@ TEST_F(SessionPathEndToEndTest, AFloodOfExternalEventsStaysBoundedAndLeavesTheKe
     // AddressSanitizer keeps freed memory in quarantine on purpose: the bound holds only without it.
     EXPECT_LT(*after, *before + 100 * 1024) << "grew from " << *before << " KiB to " << *after << " KiB";
 #endif
-    EXPECT_LT(size, 200'000u) << "a line for every event";
+    // The sessions that do run print a few lines each, and how many run depends on the
+    // machine's load (1,200 to 2,000 here); a line for each of the 150,000 events is megabytes.
+    EXPECT_LT(size, 1'000'000u) << "a line for every event";
 
     const int typed = seat_->keysReceived();
     seat_->tap(xKey(keyA));
